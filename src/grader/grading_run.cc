@@ -1,0 +1,149 @@
+// The grading run, in the order its steps must happen.
+#include "grader/grading_run.h"
+
+#include "grader/arguments.h"
+#include "platform/platform.h"
+#include "process/end_run.h"
+#include "textio/pending_io.h"
+#include "textio/text_write.h"
+#include "textio/whole_number.h"
+
+namespace ruv {
+
+GradingState Grading;
+
+namespace {
+
+constexpr uint16_t WorkingStorage = 256;
+
+constexpr ShortString AbsentBefore = ShortString::Of("Fisierul de iesire ");
+constexpr ShortString AbsentAfter = ShortString::Of("  ABSENT! - 0 puncte");
+constexpr ShortString CorrectName = ShortString::Of("CONCURENT: ");
+constexpr ShortString CorrectTest = ShortString::Of("TESTUL ");
+constexpr ShortString CorrectMiddle = ShortString::Of(" CORECT - ");
+constexpr ShortString Points = ShortString::Of(" puncte");
+constexpr ShortString IncorrectTest = ShortString::Of("Test ");
+constexpr ShortString IncorrectAfter = ShortString::Of(" INCORECT 0 puncte");
+constexpr ShortString ContestantGot = ShortString::Of("Nr obtinut    Tu:");
+constexpr ShortString ReferenceHas = ShortString::Of("              OK:");
+
+void Text(TextFile& file, const ShortString& text) { WriteText(file, text, 0); }
+
+void Number(TextFile& file, int32_t value) { WriteWholeNumber(file, value, 0); }
+
+void EndLine(TextFile& file, CheckSite site) {
+  WriteLineEnd(file);
+  CheckIo(LocationOf(site));
+}
+
+// The score line, then the close that puts it on the disk.
+[[noreturn]] void RecordPoints(uint8_t points, CheckSite line, CheckSite close) {
+  GradingState& g = Grading;
+  Number(g.ScoreFile, points);
+  EndLine(g.ScoreFile, line);
+  CloseTextFile(g.ScoreFile);
+  CheckIo(LocationOf(close));
+  EndRun(0);
+}
+
+[[noreturn]] void AbsentVerdict() {
+  GradingState& g = Grading;
+  Text(StandardOutput, AbsentBefore);
+  Text(StandardOutput, g.ContestantFileName);
+  Text(StandardOutput, AbsentAfter);
+  EndLine(StandardOutput, CheckSite::AbsentLine);
+  RecordPoints(0, CheckSite::AbsentScoreLine, CheckSite::AbsentScoreClose);
+}
+
+[[noreturn]] void CorrectVerdict() {
+  GradingState& g = Grading;
+  const uint8_t points = TestPoints[g.TestNumber];
+  Text(StandardOutput, CorrectName);
+  Text(StandardOutput, g.ContestantName);
+  EndLine(StandardOutput, CheckSite::CorrectNameLine);
+  Text(StandardOutput, CorrectTest);
+  Number(StandardOutput, g.TestNumber);
+  Text(StandardOutput, CorrectMiddle);
+  Number(StandardOutput, points);
+  Text(StandardOutput, Points);
+  EndLine(StandardOutput, CheckSite::CorrectTestLine);
+  RecordPoints(points, CheckSite::CorrectScoreLine, CheckSite::CorrectScoreClose);
+}
+
+[[noreturn]] void IncorrectVerdict() {
+  GradingState& g = Grading;
+  Text(StandardOutput, IncorrectTest);
+  Number(StandardOutput, g.TestNumber);
+  Text(StandardOutput, IncorrectAfter);
+  EndLine(StandardOutput, CheckSite::IncorrectTestLine);
+  Text(StandardOutput, ContestantGot);
+  Number(StandardOutput, g.ContestantValue);
+  EndLine(StandardOutput, CheckSite::IncorrectContestantLine);
+  Text(StandardOutput, ReferenceHas);
+  Number(StandardOutput, g.ReferenceValue);
+  EndLine(StandardOutput, CheckSite::IncorrectReferenceLine);
+  RecordPoints(0, CheckSite::IncorrectScoreLine, CheckSite::IncorrectScoreClose);
+}
+
+// The answer's first whole number, kept as its low 16 bits.
+int16_t ReadAnswer(TextFile& file, CheckSite site) {
+  const int32_t value = ReadWholeNumber(file);
+  SkipRestOfLine(file);
+  CheckIo(LocationOf(site));
+  return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
+// Whether the score file surely does not exist; when the host cannot tell,
+// it counts as existing, so that it is never created over.
+bool ScoreFileIsMissing() {
+  bool exists = true;
+  return Host().Exists(Grading.ScoreFile.name, exists) == 0 && !exists;
+}
+
+}  // namespace
+
+void RunGrading() {
+  StartRun();
+  CheckStackRoom(WorkingStorage, LocationOf(CheckSite::StackRoom));
+  GradingState& g = Grading;
+
+  g.ContestantFileName = ShortString::Of("ruv.out");
+  g.ContestantName = GetArgument(2);
+  g.TestDesignator = GetArgument(1);
+
+  const char testChar = g.TestDesignator.length != 0 ? g.TestDesignator.chars[0] : '\0';
+  uint16_t errorPosition = 0;
+  g.TestNumber =
+      static_cast<uint8_t>(ParseWholeNumber(ShortString::OfChar(testChar), errorPosition));
+
+  BindTextFile(g.ReferenceFile,
+               ShortString::Join(ShortString::OfChar(testChar), ShortString::Of(".OUT")));
+  OpenForReading(g.ReferenceFile);
+  CheckIo(LocationOf(CheckSite::ReferenceOpen));
+
+  BindTextFile(g.ScoreFile, ShortString::Of("PUNCTAJ.TXT"));
+  OpenForAppending(g.ScoreFile);
+  const uint16_t scoreCode = TakeIoResult();
+  if (scoreCode != 0) {
+    if (ScoreFileIsMissing()) {
+      CreateForWriting(g.ScoreFile);
+      CheckIo(LocationOf(CheckSite::ScoreCreate));
+    } else {
+      // It exists but cannot be appended to: it is never emptied.
+      PendingIoError = scoreCode;
+      CheckIo(LocationOf(CheckSite::ScoreOpen));
+    }
+  }
+
+  BindTextFile(g.ContestantFile, g.ContestantFileName);
+  OpenForReading(g.ContestantFile);
+  if (TakeIoResult() != 0) AbsentVerdict();
+
+  g.ContestantValue = ReadAnswer(g.ContestantFile, CheckSite::ContestantRead);
+  g.ReferenceValue = ReadAnswer(g.ReferenceFile, CheckSite::ReferenceRead);
+
+  if (g.ContestantValue == g.ReferenceValue) CorrectVerdict();
+  IncorrectVerdict();
+}
+
+}  // namespace ruv

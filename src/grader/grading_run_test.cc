@@ -1,0 +1,209 @@
+// The whole grading run on the in-memory host: its order of steps, its
+// verdicts, and how each failing step ends it.
+#include "grader/grading_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "process/end_run.h"
+#include "support/fake_world.h"
+
+namespace ruv::testing {
+namespace {
+
+using Op = FakePlatform::Op;
+
+constexpr char Correct3[] = "CONCURENT: Ana\r\nTESTUL 3 CORECT - 5 puncte\r\n";
+
+// Test 3 for Ana, answered correctly, with no score file yet.
+FakePlatform World() {
+  FakePlatform world;
+  world.commandTail = "3 Ana";
+  world.files["3.OUT"].bytes = "42\r\n";
+  world.files["ruv.out"].bytes = "42\r\n";
+  return world;
+}
+
+// The number of the first call of op on the named file ("" for handle 1) in
+// a clean run of the world.
+uint32_t CallOf(FakePlatform world, Op op, const std::string& name) {
+  RunGrader(world);
+  for (uint32_t i = 0; i < world.CallCount(); ++i) {
+    if (world.calls[i].op == op && world.calls[i].name == name) return i + 1;
+  }
+  ADD_FAILURE() << "no such call in\n" << world.Log();
+  return 0;
+}
+
+class GradingRunTest : public ::testing::Test {
+ protected:
+  GradingRunTest() : fake(World()) {}
+
+  int Grade() { return RunGrader(fake); }
+  std::string Score() { return fake.files["PUNCTAJ.TXT"].bytes; }
+
+  // The names of the files opened or created, in order.
+  std::vector<std::string> Opened() const {
+    std::vector<std::string> names;
+    for (const auto& c : fake.calls) {
+      if (c.op == Op::Open || c.op == Op::Create) names.push_back(c.name);
+    }
+    return names;
+  }
+
+  FakePlatform fake;
+};
+
+TEST_F(GradingRunTest, OpensTheReferenceThenTheScoreFileThenTheAnswer) {
+  EXPECT_EQ(Grade(), 0);
+  EXPECT_EQ(Opened(), (std::vector<std::string>{"3.OUT", "PUNCTAJ.TXT", "PUNCTAJ.TXT", "ruv.out"}));
+  EXPECT_EQ(fake.standardOutput, Correct3);
+  EXPECT_EQ(Score(), "5\r\n");
+}
+
+TEST_F(GradingRunTest, ReadsTheContestantsNumberBeforeTheReferences) {
+  Grade();
+  std::vector<std::string> reads;
+  for (const auto& c : fake.calls) {
+    if (c.op == Op::Read) reads.push_back(c.name);
+  }
+  ASSERT_GE(reads.size(), 2u);
+  EXPECT_EQ(reads.front(), "ruv.out");
+  EXPECT_EQ(reads.back(), "3.OUT");
+}
+
+TEST_F(GradingRunTest, WithNoArgumentsTheReferenceComesFromStandardInput) {
+  fake.commandTail = "";
+  fake.files["ruv.out"].bytes = "9";
+  fake.standardInput = "9\r\n";
+  EXPECT_EQ(Grade(), 0);
+  EXPECT_EQ(fake.standardOutput, "CONCURENT: \r\nTESTUL 0 CORECT - 15 puncte\r\n");
+  ASSERT_FALSE(fake.calls.empty());
+  EXPECT_EQ(fake.calls.front().op, Op::DeviceQuery);  // no open for the reference
+
+  fake = FakePlatform{};
+  fake.standardInput = "9\r\n";
+  EXPECT_EQ(Grade(), 0);
+  EXPECT_EQ(fake.standardOutput, "Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n");
+  for (const auto& c : fake.calls) EXPECT_FALSE(c.op == Op::Read && c.handle == 0);
+}
+
+TEST_F(GradingRunTest, AnExistingScoreFileThatCannotBeAppendedToIsNeverEmptied) {
+  fake.files["PUNCTAJ.TXT"] = {"15\r\n", true};
+  EXPECT_EQ(Grade(), 5);
+  EXPECT_EQ(fake.standardOutput, "Runtime error 005 at 0000:0097.\r\n");
+  EXPECT_EQ(Score(), "15\r\n");
+  EXPECT_EQ(fake.CountOf(Op::Create), 0u);
+}
+
+// Every failing check ends the run with the code as exit status and the
+// report after all verdict text; the score file gains no line.
+TEST_F(GradingRunTest, EachFailingStepEndsTheRunWithItsCodeAndPlace) {
+  struct Case {
+    const char* what;
+    void (*arrange)(FakePlatform&);
+    int status;
+    std::string output;
+    std::string score;
+  };
+  const Case cases[] = {
+      {"missing reference", [](FakePlatform& f) { f.files.erase("3.OUT"); }, 2,
+       "Runtime error 002 at 0000:0066.\r\n", ""},
+      {"drive not ready at the reference",
+       [](FakePlatform& f) {
+         f.fault = {CallOf(World(), Op::Open, "3.OUT"), 0, 2, false};
+       },
+       152, "Runtime error 152 at 0000:0066.\r\n", ""},
+      {"score file cannot be created",
+       [](FakePlatform& f) {
+         f.fault = {CallOf(World(), Op::Create, "PUNCTAJ.TXT"), DosAccessDenied, {}, false};
+       },
+       5, "Runtime error 005 at 0000:00A8.\r\n", ""},
+      {"a missing score file is created whatever code its open left",
+       [](FakePlatform& f) {
+         f.fault = {CallOf(World(), Op::Open, "PUNCTAJ.TXT"), DosTooManyOpenFiles, {}, false};
+       },
+       0, Correct3, "5\r\n"},
+      {"a score file that may exist is never created over",
+       [](FakePlatform& f) {
+         f.fault = {CallOf(World(), Op::Exists, "PUNCTAJ.TXT"), DosGeneralFailure, {}, false};
+       },
+       2, "Runtime error 002 at 0000:0097.\r\n", ""},
+      {"contestant's text is no number", [](FakePlatform& f) { f.files["ruv.out"].bytes = "abc"; },
+       106, "Runtime error 106 at 0000:0113.\r\n", ""},
+      {"reference's text is no number", [](FakePlatform& f) { f.files["3.OUT"].bytes = "x"; }, 106,
+       "Runtime error 106 at 0000:0139.\r\n", ""},
+      {"score line cannot be put on the disk",
+       [](FakePlatform& f) {
+         f.files["PUNCTAJ.TXT"].bytes = "";
+         f.shortWriteAt = CallOf(f, Op::Write, "PUNCTAJ.TXT");
+       },
+       101, std::string(Correct3) + "Runtime error 101 at 0000:0266.\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake = World();
+    c.arrange(fake);
+    EXPECT_EQ(Grade(), c.status) << fake.Log();
+    EXPECT_EQ(fake.standardOutput, c.output);
+    if (fake.files.count("PUNCTAJ.TXT") != 0) {
+      EXPECT_EQ(Score(), c.score);
+    }
+  }
+}
+
+TEST_F(GradingRunTest, TheEndSequenceWritesOutStandardOutputBeforeTheReport) {
+  fake.files["3.OUT"].bytes = "41";
+  fake.files["PUNCTAJ.TXT"].bytes = "";
+  // The close of the score file: its one write fails.
+  fake.fault = {CallOf(fake, Op::Write, "PUNCTAJ.TXT"), DosWriteFault, {}, false};
+  EXPECT_EQ(Grade(), DosWriteFault) << fake.Log();
+  EXPECT_EQ(fake.standardOutput,
+            "Test 3 INCORECT 0 puncte\r\nNr obtinut    Tu:42\r\n              OK:41\r\n"
+            "Runtime error 029 at 0000:0317.\r\n");
+}
+
+TEST_F(GradingRunTest, AFailureWhileStandardOutputWritesItsLastTextLeavesStatus0) {
+  const uint32_t lastWrite = CallOf(World(), Op::Write, "");
+  fake.fault = {lastWrite, DosWriteFault, {}, false};
+  EXPECT_EQ(Grade(), 0);
+  EXPECT_EQ(fake.standardOutput, "");
+  EXPECT_EQ(Score(), "5\r\n");
+}
+
+TEST_F(GradingRunTest, TooLittleStackEndsTheRunWith202BeforeAnyFileStep) {
+  fake.freeStack = 768;
+  EXPECT_EQ(Grade(), 202);
+  EXPECT_EQ(fake.standardOutput, "Runtime error 202 at 0000:0014.\r\n");
+  EXPECT_EQ(fake.CountOf(Op::Open), 0u);
+
+  fake = World();
+  fake.freeStack = 769;
+  EXPECT_EQ(Grade(), 0);
+}
+
+TEST_F(GradingRunTest, TheBreakKeyEndsTheRunWith255AndNoReport) {
+  // The console shows each line as it ends; the break is noticed at the
+  // write of the first verdict line.
+  fake.standardOutputIsDevice = true;
+  fake.breakAt = CallOf(fake, Op::Write, "");
+  EXPECT_EQ(Grade(), 255);
+  EXPECT_EQ(fake.standardOutput, "");
+  EXPECT_EQ(Score(), "");
+  EXPECT_FALSE(fake.handlersInstalled);
+}
+
+TEST_F(GradingRunTest, ADivideFaultEndsTheRunWith200AndItsReport) {
+  static FakePlatform* host = nullptr;
+  host = &fake;
+  const int status = fake.Run([] {
+    StartRun();
+    host->divideFaultRoutine();
+  });
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(fake.standardOutput, "Runtime error 200 at 0001:0000.\r\n");
+}
+
+}  // namespace
+}  // namespace ruv::testing

@@ -1,0 +1,135 @@
+// An in-memory host for tests: files as bytes, a log of every call on the
+// system, and planned faults that fire at one gate.
+#pragma once
+
+#include <csetjmp>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace ruv {
+
+class FakePlatform final : public Platform {
+ public:
+  struct File {
+    std::string bytes;
+    bool readOnly = false;
+    bool directory = false;
+    bool device = false;
+  };
+
+  enum class Op : uint8_t {
+    Open,
+    Exists,
+    Create,
+    Read,
+    Write,
+    Seek,
+    Truncate,
+    DeviceQuery,
+    Close,
+    StandardChar,
+  };
+
+  struct Call {
+    Op op;
+    std::string name;  // the file the call is about, "" for handles 0 and 1
+    uint16_t handle;
+    int64_t amount;  // bytes asked to read or write, or the seek offset
+    uint16_t result;
+  };
+
+  // The planned fault: call number `at` (counted from 1) fails with `code`,
+  // or with the critical error `critical` as 150 + critical % 32; with
+  // `fromThenOn` every later call fails too.
+  struct Fault {
+    uint32_t at = 0;
+    uint16_t code = 0;
+    std::optional<uint16_t> critical;
+    bool fromThenOn = false;
+  };
+
+  // The world.
+  std::map<std::string, File> files;
+  std::string standardInput;
+  std::string standardOutput;  // everything written to handle 1
+  bool standardInputIsDevice = false;
+  bool standardOutputIsDevice = false;
+  std::string commandTail;
+  uint32_t freeStack = 16384;
+  // Reads return at most this many bytes at a time.
+  uint16_t readPiece = 0xFFFF;
+
+  // Planned faults.
+  Fault fault;
+  // Write call number `shortWriteAt` writes at most `shortWriteBytes`.
+  uint32_t shortWriteAt = 0;
+  uint16_t shortWriteBytes = 0;
+  // Reads of this file deliver its first `readFailAfter` bytes, then fail.
+  std::string readFailName;
+  uint32_t readFailAfter = 0;
+  uint16_t readFailCode = 0;
+  // A break (the break key) is noticed at this call.
+  uint32_t breakAt = 0;
+
+  // What happened.
+  std::vector<Call> calls;
+  int exitStatus = -1;
+
+  // Makes this the host and runs the program until it ends the process;
+  // returns its exit status.
+  int Run(void (*program)());
+
+  uint32_t CallCount() const { return static_cast<uint32_t>(calls.size()); }
+  // The file position of an open handle.
+  uint32_t PositionOf(uint16_t handle) const { return handles_.at(handle).position; }
+  // Calls of one kind in the log.
+  size_t CountOf(Op op) const;
+  static const char* NameOf(Op op);
+  // The log, one call a line, for failure messages.
+  std::string Log() const;
+
+  CommandTail GetCommandTail() override;
+  [[noreturn]] void Exit(uint8_t status) override;
+  void WriteStandardChar(char c) override;
+  void InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) override;
+  void RestoreHandlers() override;
+  uint32_t FreeStackBytes() override;
+  uint16_t Open(const char* name, OpenAccess access, uint16_t& handle) override;
+  uint16_t Exists(const char* name, bool& exists) override;
+  uint16_t Create(const char* name, uint16_t& handle) override;
+  uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) override;
+  uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
+  uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
+  uint16_t Truncate(uint16_t handle) override;
+  uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
+  uint16_t Close(uint16_t handle) override;
+
+  BreakRoutine breakRoutine = nullptr;
+  DivideFaultRoutine divideFaultRoutine = nullptr;
+  bool handlersInstalled = false;
+
+ private:
+  struct OpenHandle {
+    std::string name;
+    uint32_t position = 0;
+    bool writable = false;
+  };
+
+  // Logs a call and fires what is planned for it; returns the fault's code.
+  uint16_t Gate(Op op, const std::string& name, uint16_t handle, int64_t amount);
+  uint16_t Finish(uint16_t code);
+  std::string NameOfHandle(uint16_t handle) const;
+
+  std::map<uint16_t, OpenHandle> handles_;
+  uint16_t nextHandle_ = 5;
+  size_t standardInputPos_ = 0;
+  std::jmp_buf exitJump_;
+  bool running_ = false;
+};
+
+}  // namespace ruv

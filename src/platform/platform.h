@@ -1,0 +1,97 @@
+// The operating-system services the grader calls, as one small interface.
+//
+// Every file service returns 0 or the MS-DOS error number of its failure;
+// nothing past this seam ever sees a host's own error numbers. Handles are
+// MS-DOS handles: 0 and 1 are the process's standard input and output, 2 to 4
+// the other standard handles, and every file the program opens gets 5 or more.
+#pragma once
+
+#include <cstdint>
+
+namespace ruv {
+
+// MS-DOS error numbers that the hosts produce.
+inline constexpr uint16_t DosFileNotFound = 2;
+inline constexpr uint16_t DosPathNotFound = 3;
+inline constexpr uint16_t DosTooManyOpenFiles = 4;
+inline constexpr uint16_t DosAccessDenied = 5;
+inline constexpr uint16_t DosInvalidHandle = 6;
+inline constexpr uint16_t DosNotEnoughMemory = 8;
+inline constexpr uint16_t DosInvalidAccess = 12;
+inline constexpr uint16_t DosInvalidData = 13;
+inline constexpr uint16_t DosSeekError = 25;
+inline constexpr uint16_t DosWriteFault = 29;
+inline constexpr uint16_t DosReadFault = 30;
+inline constexpr uint16_t DosGeneralFailure = 31;
+inline constexpr uint16_t DosSharingViolation = 32;
+
+// A critical (hardware) error n makes the failing call return this + n % 32.
+inline constexpr uint16_t DosCriticalErrorBase = 150;
+
+enum class OpenAccess : uint8_t { ReadOnly, ReadWrite };
+enum class SeekOrigin : uint8_t { Start, Current, End };
+
+// The command tail: the text after the program's name, at most 127 bytes.
+struct CommandTail {
+  const char* chars;
+  uint8_t length;
+};
+
+// Routines the process installs for the break key and the divide fault. Both
+// end the process and never return.
+using BreakRoutine = void (*)();
+using DivideFaultRoutine = void (*)();
+
+class Platform {
+ public:
+  // The command tail handed to the process at start.
+  virtual CommandTail GetCommandTail() = 0;
+
+  // Ends the process with the given 8-bit status.
+  [[noreturn]] virtual void Exit(uint8_t status) = 0;
+
+  // Writes one character to the process's standard output; a failure goes
+  // unnoticed.
+  virtual void WriteStandardChar(char c) = 0;
+
+  // Puts the program's routines in place of the host's handlers for the
+  // break key and the divide fault, keeping the replaced ones; the break
+  // routine is called when a break is noticed during a call on the host.
+  virtual void InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) = 0;
+  // Puts back the handlers that InstallHandlers replaced.
+  virtual void RestoreHandlers() = 0;
+
+  // Bytes of stack still free below the caller.
+  virtual uint32_t FreeStackBytes() = 0;
+
+  // Opens an existing file; no sharing bits. A directory is refused with 5.
+  virtual uint16_t Open(const char* name, OpenAccess access, uint16_t& handle) = 0;
+  // Whether a file of that name exists; a failed query leaves the answer
+  // to the caller.
+  virtual uint16_t Exists(const char* name, bool& exists) = 0;
+  // Creates a normal file, or cuts an existing one to length 0; the handle
+  // may read and write.
+  virtual uint16_t Create(const char* name, uint16_t& handle) = 0;
+  // Reads up to count bytes; got is 0 at the end of the file.
+  virtual uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) = 0;
+  // Writes count bytes; a full disk shows as written < count, not as a code.
+  virtual uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count,
+                         uint16_t& written) = 0;
+  // Moves the file position and gives the new one. From the start the
+  // offset counts as unsigned, as MS-DOS takes it; otherwise it is signed.
+  virtual uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) = 0;
+  // Sets the end of the file at the current position.
+  virtual uint16_t Truncate(uint16_t handle) = 0;
+  // Whether the handle is a character device (a terminal).
+  virtual uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) = 0;
+  virtual uint16_t Close(uint16_t handle) = 0;
+
+ protected:
+  ~Platform() = default;
+};
+
+// The host the program runs on, chosen once before the run starts.
+Platform& Host();
+void UseHost(Platform& platform);
+
+}  // namespace ruv

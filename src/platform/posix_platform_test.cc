@@ -1,0 +1,154 @@
+// The POSIX host's own decisions: the command tail, the error table, names
+// found regardless of case, and directories refused as on MS-DOS.
+#include "platform/posix_platform.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace ruv {
+namespace {
+
+std::string TailOf(std::initializer_list<const char*> args) {
+  std::vector<char*> argv{const_cast<char*>("ruv-grader")};
+  for (const char* a : args) argv.push_back(const_cast<char*>(a));
+  argv.push_back(nullptr);
+  PosixPlatform host(static_cast<int>(argv.size() - 1), argv.data());
+  CommandTail tail = host.GetCommandTail();
+  return std::string(tail.chars, tail.length);
+}
+
+TEST(PosixCommandTailTest, JoinsTheArgumentsWithOneBlankAndKeeps127Bytes) {
+  EXPECT_EQ(TailOf({}), "");
+  EXPECT_EQ(TailOf({"3", "Ana"}), "3 Ana");
+  EXPECT_EQ(TailOf({"3", "", "Ana"}), "3  Ana");
+  EXPECT_EQ(TailOf({"3", "Ion Popescu"}), "3 Ion Popescu");
+  const std::string longName(200, 'n');
+  EXPECT_EQ(TailOf({"3", longName.c_str()}), "3 " + std::string(125, 'n'));
+}
+
+TEST(PosixErrorTableTest, MapsHostErrorsToMsDosNumbers) {
+  EXPECT_EQ(DosErrorOf(ENOENT), 2);
+  EXPECT_EQ(DosErrorOf(ENOTDIR), 3);
+  EXPECT_EQ(DosErrorOf(EMFILE), 4);
+  EXPECT_EQ(DosErrorOf(EACCES), 5);
+  EXPECT_EQ(DosErrorOf(EPERM), 5);
+  EXPECT_EQ(DosErrorOf(EISDIR), 5);
+  EXPECT_EQ(DosErrorOf(EBADF), 6);
+  EXPECT_EQ(DosErrorOf(EXDEV), 31);  // anything else: general failure
+}
+
+// Each test works in a fresh directory of its own.
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  PosixFilesTest() {
+    char pattern[] = "/tmp/ruv-posix-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    old_ = ::open(".", O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(::chdir(dir_.c_str()), 0);
+  }
+  ~PosixFilesTest() override {
+    EXPECT_EQ(::fchdir(old_), 0);
+    ::close(old_);
+    std::system(("rm -rf " + dir_).c_str());
+  }
+  static void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  std::string ReadAll(uint16_t handle) {
+    std::string all;
+    uint8_t chunk[128];
+    uint16_t got = 0;
+    while (host.Read(handle, chunk, sizeof chunk, got) == 0 && got != 0) {
+      all.append(reinterpret_cast<char*>(chunk), got);
+    }
+    return all;
+  }
+
+  PosixPlatform host{0, nullptr};
+
+ private:
+  std::string dir_;
+  int old_ = -1;
+};
+
+TEST_F(PosixFilesTest, ANameIsFoundAsSpelledOrElseIgnoringCase) {
+  Put("3.out", "lower");
+  Put("RUV.OUT", "upper");
+  Put("ruv.out", "exact");
+  uint16_t handle = 0;
+  ASSERT_EQ(host.Open("3.OUT", OpenAccess::ReadOnly, handle), 0);
+  EXPECT_GE(handle, 5);
+  EXPECT_EQ(ReadAll(handle), "lower");
+  ASSERT_EQ(host.Open("ruv.out", OpenAccess::ReadOnly, handle), 0);
+  EXPECT_EQ(ReadAll(handle), "exact");
+  EXPECT_EQ(host.Open("4.OUT", OpenAccess::ReadOnly, handle), 2);
+}
+
+TEST_F(PosixFilesTest, OfSeveralCaseVariantsTheFirstInByteOrderIsUsed) {
+  Put("Punctaj.txt", "b");
+  Put("punctaj.TXT", "c");
+  Put("PUNCTAJ.txt", "a");
+  uint16_t handle = 0;
+  ASSERT_EQ(host.Open("PUNCTAJ.TXT", OpenAccess::ReadWrite, handle), 0);
+  EXPECT_EQ(ReadAll(handle), "a");
+}
+
+TEST_F(PosixFilesTest, CreatingCutsACaseVariantOrCreatesTheNameAsSpelled) {
+  Put("punctaj.txt", "15\r\n");
+  uint16_t handle = 0;
+  ASSERT_EQ(host.Create("PUNCTAJ.TXT", handle), 0);
+  struct stat st = {};
+  EXPECT_EQ(::stat("punctaj.txt", &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_NE(::stat("PUNCTAJ.TXT", &st), 0);
+  ASSERT_EQ(host.Create("NEW.TXT", handle), 0);
+  EXPECT_EQ(::stat("NEW.TXT", &st), 0);
+}
+
+TEST_F(PosixFilesTest, ADirectoryIsRefusedWith5) {
+  ASSERT_EQ(::mkdir("ruv.out", 0755), 0);
+  uint16_t handle = 0;
+  EXPECT_EQ(host.Open("ruv.out", OpenAccess::ReadOnly, handle), 5);
+  EXPECT_EQ(host.Open("RUV.OUT", OpenAccess::ReadWrite, handle), 5);
+  EXPECT_EQ(host.Create("ruv.out", handle), 5);
+}
+
+TEST_F(PosixFilesTest, SeekTruncateAndTheDeviceQuery) {
+  Put("s.txt", "0123456789");
+  uint16_t handle = 0;
+  ASSERT_EQ(host.Open("s.txt", OpenAccess::ReadWrite, handle), 0);
+  uint32_t position = 0;
+  EXPECT_EQ(host.Seek(handle, -4, SeekOrigin::End, position), 0);
+  EXPECT_EQ(position, 6u);
+  EXPECT_EQ(host.Truncate(handle), 0);
+  bool device = true;
+  EXPECT_EQ(host.IsCharacterDevice(handle, device), 0);
+  EXPECT_FALSE(device);
+  EXPECT_EQ(host.Close(handle), 0);
+  std::ifstream in("s.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "012345");
+}
+
+TEST_F(PosixFilesTest, AWriteRefusedForLackOfRoomIsShort) {
+  uint16_t handle = 0;
+  ASSERT_EQ(host.Create("big.txt", handle), 0);
+  const uint8_t bytes[4] = {'1', '2', '3', '4'};
+  uint16_t written = 0;
+  // /dev/full refuses every byte with ENOSPC.
+  uint16_t full = 0;
+  ASSERT_EQ(host.Open("/dev/full", OpenAccess::ReadWrite, full), 0);
+  EXPECT_EQ(host.Write(full, bytes, 4, written), 0);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(host.Write(handle, bytes, 4, written), 0);
+  EXPECT_EQ(written, 4);
+}
+
+}  // namespace
+}  // namespace ruv

@@ -1,0 +1,126 @@
+// The report line, the stack check, the break and divide-fault ends, and the
+// end sequence.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/posix_platform.h"
+#include "process/end_run.h"
+#include "process/run_error_report.h"
+#include "support/fake_world.h"
+#include "textio/text_write.h"
+
+namespace ruv::testing {
+namespace {
+
+using Op = FakePlatform::Op;
+
+TEST(RunErrorReportTest, HasThreeDecimalDigitsAndFourUpperCaseHexDigits) {
+  struct Case {
+    uint16_t code;
+    FailLocation where;
+    std::string line;
+  };
+  const Case cases[] = {
+      {2, {0x0000, 0x0066}, "Runtime error 002 at 0000:0066.\r\n"},
+      {5, {0x0000, 0x00A8}, "Runtime error 005 at 0000:00A8.\r\n"},
+      {106, {0x0000, 0x0113}, "Runtime error 106 at 0000:0113.\r\n"},
+      {255, {0xABCD, 0xEF01}, "Runtime error 255 at ABCD:EF01.\r\n"},
+      {0x1FF, {0x0001, 0x0000}, "Runtime error 255 at 0001:0000.\r\n"},
+  };
+  for (const Case& c : cases) {
+    char line[RunErrorReportLength];
+    FormatRunErrorReport(c.code, c.where, line);
+    EXPECT_EQ(std::string(line, sizeof line), c.line);
+  }
+}
+
+TEST(CheckSiteTest, EverySiteHasItsOwnPlace) {
+  const size_t n = sizeof CheckSiteLocations / sizeof CheckSiteLocations[0];
+  for (size_t i = 0; i < n; ++i) {
+    EXPECT_NE(CheckSiteLocations[i], NoLocation) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(CheckSiteLocations[i], CheckSiteLocations[j]) << i;
+  }
+}
+
+class EndSequenceTest : public FakeHostTest {};
+
+TEST_F(EndSequenceTest, ClosesTheStandardFilesAndReportsOneCharacterAtATime) {
+  const int status = fake.Run([] {
+    StartRun();
+    WriteText(StandardOutput, ShortString::Of("partial"), 0);
+    PendingIoError = 29;
+    CheckIo({0x0000, 0x0139});
+  });
+  EXPECT_EQ(status, 29);
+  EXPECT_EQ(fake.standardOutput, "partialRuntime error 029 at 0000:0139.\r\n");
+  EXPECT_EQ(fake.CountOf(Op::StandardChar), RunErrorReportLength);
+  EXPECT_EQ(StandardOutput.mode, TextMode::Closed);
+  EXPECT_EQ(StandardInput.mode, TextMode::Closed);
+  EXPECT_FALSE(fake.handlersInstalled);
+}
+
+TEST_F(EndSequenceTest, AFailedReportCharacterGoesUnnoticed) {
+  fake.fault = {4, DosWriteFault, {}, false};  // the report's second character
+  const int status = fake.Run([] {
+    StartRun();
+    FailRun(2, {0x0000, 0x0066});
+  });
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(fake.standardOutput, "Rntime error 002 at 0000:0066.\r\n");
+}
+
+TEST_F(EndSequenceTest, ABreakDuringTheEndSequenceRestartsItAsABreakEnd) {
+  // The break comes at the write of StandardOutput's last text.
+  fake.breakAt = 2;
+  const int status = fake.Run([] {
+    StartRun();
+    WriteText(StandardOutput, ShortString::Of("x"), 0);
+    FailRun(106, {0x0000, 0x0113});
+  });
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(fake.standardOutput, "");
+}
+
+TEST_F(EndSequenceTest, StartUpOpensNothingOnTheHost) {
+  fake.Run([] {
+    StartRun();
+    EXPECT_EQ(StandardInput.mode, TextMode::Reading);
+    EXPECT_EQ(StandardOutput.mode, TextMode::Writing);
+    EXPECT_EQ(PendingIoError, 0);
+    EndRun(0);
+  });
+  for (const auto& c : fake.calls) EXPECT_NE(c.op, Op::Open);
+  EXPECT_EQ(fake.exitStatus, 0);
+}
+
+TEST(StackRoomTest, TheRealStackHasRoomForTheGradingRun) {
+  PosixPlatform host(0, nullptr);
+  EXPECT_GT(host.FreeStackBytes(), 256u + 512u);
+}
+
+__attribute__((no_sanitize("undefined"))) int Divide(int a, int b) { return a / b; }
+
+void DivideAfterStartUp() {
+  static char name[] = "ruv-grader";
+  static char* argv[] = {name, nullptr};
+  static PosixPlatform host(1, argv);
+  UseHost(host);
+  std::FILE* out = std::tmpfile();
+  ::dup2(fileno(out), 1);
+  StartRun();
+  volatile int zero = 0;
+  volatile int quotient = Divide(1, zero);
+  (void)quotient;
+}
+
+// A real divide fault, caught by the host's handler, ends the run with 200.
+TEST(DivideFaultDeathTest, EndsTheRunWith200) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(DivideAfterStartUp(), ::testing::ExitedWithCode(200), "");
+}
+
+}  // namespace
+}  // namespace ruv::testing

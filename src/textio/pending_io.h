@@ -1,0 +1,35 @@
+// The one pending I/O error code of the process, its read-and-clear, and the
+// I/O check that ends the run while a code is pending.
+#pragma once
+
+#include <cstdint>
+
+#include "process/fail_location.h"
+
+namespace ruv {
+
+inline constexpr uint16_t IoShortWrite = 101;
+inline constexpr uint16_t IoNotBound = 102;
+inline constexpr uint16_t IoNotOpen = 103;
+inline constexpr uint16_t IoNotOpenForReading = 104;
+inline constexpr uint16_t IoNotOpenForWriting = 105;
+inline constexpr uint16_t IoBadNumber = 106;
+
+// 0 when no error is pending. A failing step overwrites it; only
+// TakeIoResult clears it.
+extern uint16_t PendingIoError;
+
+// Stores a nonzero result of a file step as the pending code; 0 changes
+// nothing.
+inline void RecordIoResult(uint16_t code) {
+  if (code != 0) PendingIoError = code;
+}
+
+// Returns the pending code and clears it.
+uint16_t TakeIoResult();
+
+// Returns while no code is pending; otherwise ends the run through FailRun
+// with the code, still pending, and the given place of the check.
+void CheckIo(FailLocation where);
+
+}  // namespace ruv

@@ -1,0 +1,186 @@
+// Binding, opening, appending and closing text files, and the routines that
+// move their buffers to and from the host.
+#include "textio/text_file.h"
+
+#include "platform/platform.h"
+#include "textio/pending_io.h"
+
+namespace ruv {
+namespace {
+
+constexpr uint8_t EndOfFileMark = 26;
+constexpr uint16_t FirstOwnHandle = 5;
+
+// Sets the position where appended text goes: on the first end-of-file mark
+// in the last 128 bytes, cutting the file there, or else at the end.
+// Failures here are not reported, with one exception: when no step could
+// put the position at the mark or at the end, the text would overwrite
+// bytes of the file, so that code is returned and the open fails.
+uint16_t SeekAppendPoint(TextFile& file) {
+  Platform& host = Host();
+  uint32_t size = 0;
+  uint16_t code = host.Seek(file.handle, 0, SeekOrigin::End, size);
+  if (code != 0) return code;
+
+  uint32_t start = size > file.bufferSize ? size - file.bufferSize : 0;
+  uint32_t position = 0;
+  uint16_t got = 0;
+  if (host.Seek(file.handle, static_cast<int32_t>(start), SeekOrigin::Start, position) == 0 &&
+      host.Read(file.handle, file.ownBuffer, file.bufferSize, got) != 0) {
+    got = 0;
+  }
+
+  for (uint16_t i = 0; i < got; ++i) {
+    if (file.ownBuffer[i] != EndOfFileMark) continue;
+    if (host.Seek(file.handle, static_cast<int32_t>(start + i), SeekOrigin::Start, position) == 0 &&
+        host.Truncate(file.handle) == 0) {
+      return 0;
+    }
+    // The cut failed: append after every byte instead.
+    return host.Seek(file.handle, 0, SeekOrigin::End, position);
+  }
+
+  // A whole read of the last block leaves the position at the end; anything
+  // less (a refused seek or read) does not.
+  if (got == size - start) return 0;
+  return host.Seek(file.handle, 0, SeekOrigin::End, position);
+}
+
+void OpenTextFile(TextFile& file, TextMode requested) {
+  switch (file.mode) {
+    case TextMode::Reading:
+    case TextMode::Writing: CloseTextFile(file); break;
+    case TextMode::Closed: break;
+    default: PendingIoError = IoNotBound; return;
+  }
+  file.mode = requested;
+  file.bufferPos = 0;
+  file.bufferEnd = 0;
+  uint16_t code = file.openRoutine(file);
+  if (code != 0) {
+    PendingIoError = code;
+    file.mode = TextMode::Closed;
+  }
+}
+
+uint16_t WriteBuffer(TextFile& file, uint16_t& written) {
+  // The buffer is emptied before the write, whatever the write does.
+  uint16_t count = file.bufferPos;
+  file.bufferPos = 0;
+  uint16_t code = Host().Write(file.handle, file.buffer, count, written);
+  if (code == 0 && written > count) written = count;
+  return code;
+}
+
+}  // namespace
+
+void CallRoutine(TextRoutine routine, TextFile& file) { RecordIoResult(routine(file)); }
+
+void BindTextFile(TextFile& file, const ShortString& name) {
+  file.handle = 0;
+  file.mode = TextMode::Closed;
+  file.bufferSize = TextFile::BufferCapacity;
+  file.bufferPos = 0;
+  file.bufferEnd = 0;
+  file.buffer = file.ownBuffer;
+  file.openRoutine = OpenTextHandle;
+  file.transferRoutine = nullptr;
+  file.flushRoutine = nullptr;
+  file.closeRoutine = nullptr;
+  uint16_t n = 0;
+  while (n < name.length && n < TextFile::NameCapacity - 1 && name.chars[n] != '\0') {
+    file.name[n] = name.chars[n];
+    ++n;
+  }
+  file.name[n] = '\0';
+}
+
+void OpenForReading(TextFile& file) { OpenTextFile(file, TextMode::Reading); }
+
+void CreateForWriting(TextFile& file) { OpenTextFile(file, TextMode::Writing); }
+
+void OpenForAppending(TextFile& file) { OpenTextFile(file, TextMode::Appending); }
+
+void CloseTextFile(TextFile& file) {
+  switch (file.mode) {
+    case TextMode::Writing: CallRoutine(file.transferRoutine, file); break;
+    case TextMode::Reading: break;
+    default: PendingIoError = IoNotOpen; return;
+  }
+  CallRoutine(file.closeRoutine, file);
+  file.mode = TextMode::Closed;
+}
+
+uint16_t OpenTextHandle(TextFile& file) {
+  Platform& host = Host();
+  const bool named = file.name[0] != '\0';
+  file.handle = 0;
+  uint16_t code = 0;
+  switch (file.mode) {
+    case TextMode::Reading:
+      if (named) code = host.Open(file.name, OpenAccess::ReadOnly, file.handle);
+      break;
+    case TextMode::Appending:
+      file.handle = 1;
+      if (named) code = host.Open(file.name, OpenAccess::ReadWrite, file.handle);
+      break;
+    default:
+      file.handle = 1;
+      if (named) code = host.Create(file.name, file.handle);
+      break;
+  }
+  if (code != 0) return code;
+
+  if (file.mode == TextMode::Reading) {
+    file.transferRoutine = FillBuffer;
+    file.flushRoutine = nullptr;
+  } else {
+    bool isDevice = false;
+    if (host.IsCharacterDevice(file.handle, isDevice) != 0) isDevice = false;
+    if (isDevice) {
+      file.transferRoutine = WriteBufferToDevice;
+      file.flushRoutine = WriteBufferToDevice;
+    } else {
+      if (file.mode == TextMode::Appending) {
+        code = SeekAppendPoint(file);
+        if (code != 0) {
+          if (file.handle >= FirstOwnHandle) host.Close(file.handle);
+          return code;
+        }
+      }
+      file.transferRoutine = WriteBufferToFile;
+      file.flushRoutine = nullptr;
+    }
+    file.mode = TextMode::Writing;
+  }
+  file.closeRoutine = CloseTextHandle;
+  return 0;
+}
+
+uint16_t FillBuffer(TextFile& file) {
+  uint16_t got = 0;
+  uint16_t code = Host().Read(file.handle, file.buffer, file.bufferSize, got);
+  file.bufferPos = 0;
+  file.bufferEnd = code == 0 ? (got < file.bufferSize ? got : file.bufferSize) : 0;
+  return code;
+}
+
+uint16_t WriteBufferToFile(TextFile& file) {
+  uint16_t count = file.bufferPos;
+  uint16_t written = 0;
+  uint16_t code = WriteBuffer(file, written);
+  if (code != 0) return code;
+  return written < count ? IoShortWrite : 0;
+}
+
+uint16_t WriteBufferToDevice(TextFile& file) {
+  uint16_t written = 0;
+  return WriteBuffer(file, written);
+}
+
+uint16_t CloseTextHandle(TextFile& file) {
+  if (file.handle < FirstOwnHandle) return 0;
+  return Host().Close(file.handle);
+}
+
+}  // namespace ruv

@@ -1,0 +1,71 @@
+// A named, buffered text file over one operating-system handle: the record,
+// binding a name to it, its three opens, its close, and the routines that
+// move bytes between its 128-byte buffer and the host.
+//
+// No operation reports to its caller: a failing step leaves its code in
+// PendingIoError and returns normally.
+#pragma once
+
+#include <cstdint>
+
+#include "textio/short_string.h"
+
+namespace ruv {
+
+enum class TextMode : uint16_t {
+  Closed = 0xD7B0,
+  Reading = 0xD7B1,
+  Writing = 0xD7B2,
+  // Only while OpenTextHandle runs for OpenForAppending.
+  Appending = 0xD7B3,
+};
+
+struct TextFile;
+
+// A routine slot: takes the file, returns 0 or a code. A null slot is absent.
+using TextRoutine = uint16_t (*)(TextFile&);
+
+struct TextFile {
+  static constexpr uint16_t BufferCapacity = 128;
+  static constexpr uint16_t NameCapacity = 80;
+
+  uint16_t handle;
+  TextMode mode;  // any value but the four markers: never bound
+  uint16_t bufferSize;
+  uint16_t bufferPos;
+  uint16_t bufferEnd;
+  uint8_t* buffer;
+  TextRoutine openRoutine;
+  TextRoutine transferRoutine;
+  TextRoutine flushRoutine;
+  TextRoutine closeRoutine;
+  char name[NameCapacity];  // at most 79 characters and a 0
+  uint8_t ownBuffer[BufferCapacity];
+};
+
+// Resets the record and binds it to the name's first 79 characters, up to
+// its first character 0; an empty name stands for a standard handle. Never
+// fails and never touches the pending code.
+void BindTextFile(TextFile& file, const ShortString& name);
+
+// The three opens close a file that is open first, then open it. They can
+// leave 102, a host error, or any code from that close.
+void OpenForReading(TextFile& file);
+void CreateForWriting(TextFile& file);
+void OpenForAppending(TextFile& file);
+
+// Writes out what a file open for writing buffers, closes the handle (never
+// 0 to 4) and leaves the file Closed. Can leave 103, 101 or a host error.
+void CloseTextFile(TextFile& file);
+
+// The routines installed in the slots.
+uint16_t OpenTextHandle(TextFile& file);
+uint16_t FillBuffer(TextFile& file);
+uint16_t WriteBufferToFile(TextFile& file);
+uint16_t WriteBufferToDevice(TextFile& file);
+uint16_t CloseTextHandle(TextFile& file);
+
+// Calls a slot and records a nonzero result as the pending code.
+void CallRoutine(TextRoutine routine, TextFile& file);
+
+}  // namespace ruv

@@ -1,0 +1,312 @@
+// Binding, the three opens, closing, appending and the flush points of text
+// files, checked through the fake host's files and call log.
+#include "textio/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fake_world.h"
+#include "textio/text_write.h"
+
+namespace ruv::testing {
+namespace {
+
+using Op = FakePlatform::Op;
+
+class TextFileTest : public FakeHostTest {
+ protected:
+  std::string& Bytes(const std::string& name) { return fake.files[name].bytes; }
+
+  // The ops of the log, in order.
+  std::vector<Op> Ops() const {
+    std::vector<Op> ops;
+    for (const auto& c : fake.calls) ops.push_back(c.op);
+    return ops;
+  }
+};
+
+TEST_F(TextFileTest, BindingKeepsAtMost79CharactersUpToTheFirstNul) {
+  EXPECT_EQ(std::string(Bound(std::string(100, 'n')).name), std::string(79, 'n'));
+  EXPECT_EQ(std::string(Bound(std::string("abcd\0efg", 8)).name), "abcd");
+  EXPECT_EQ(std::string(Bound(std::string("\0abc", 4)).name), "");
+}
+
+TEST_F(TextFileTest, BindingResetsTheRecordAndLeavesThePendingCode) {
+  PendingIoError = 9;
+  TextFile& f = Bound("x");
+  EXPECT_EQ(f.mode, TextMode::Closed);
+  EXPECT_EQ(f.bufferSize, 128);
+  EXPECT_EQ(f.buffer, f.ownBuffer);
+  EXPECT_EQ(f.openRoutine, &OpenTextHandle);
+  EXPECT_EQ(f.transferRoutine, nullptr);
+  EXPECT_EQ(f.closeRoutine, nullptr);
+  EXPECT_EQ(PendingIoError, 9);
+}
+
+TEST_F(TextFileTest, TheEmptyNameOpensTheStandardHandlesWithoutARequest) {
+  TextFile& in = Bound("");
+  OpenForReading(in);
+  EXPECT_EQ(in.mode, TextMode::Reading);
+  EXPECT_EQ(in.handle, 0);
+  EXPECT_EQ(in.transferRoutine, &FillBuffer);
+  EXPECT_TRUE(fake.calls.empty());
+
+  TextFile out = {};
+  BindTextFile(out, Text(""));
+  CreateForWriting(out);
+  EXPECT_EQ(out.mode, TextMode::Writing);
+  EXPECT_EQ(out.handle, 1);
+  EXPECT_EQ(Ops(), std::vector<Op>{Op::DeviceQuery});
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+TEST_F(TextFileTest, StandardOutputOnADeviceIsFlushedAtEveryLineEnd) {
+  fake.standardOutputIsDevice = true;
+  TextFile& out = Bound("");
+  CreateForWriting(out);
+  EXPECT_EQ(out.transferRoutine, &WriteBufferToDevice);
+  EXPECT_EQ(out.flushRoutine, &WriteBufferToDevice);
+  WriteText(out, Text("ab"), 0);
+  EXPECT_EQ(fake.standardOutput, "");
+  WriteLineEnd(out);
+  EXPECT_EQ(fake.standardOutput, "ab\r\n");
+  CloseTextFile(out);
+  EXPECT_EQ(fake.CountOf(Op::Close), 0u);
+}
+
+TEST_F(TextFileTest, ADiskFileGetsItsTextInWholeBuffersAndAtTheClose) {
+  TextFile& f = Bound("out.txt");
+  CreateForWriting(f);
+  WriteText(f, Text(std::string(130, 'x')), 0);
+  EXPECT_EQ(Bytes("out.txt"), std::string(128, 'x'));
+  EXPECT_EQ(f.bufferPos, 2);
+  WriteLineEnd(f);
+  EXPECT_EQ(Bytes("out.txt").size(), 128u);
+  CloseTextFile(f);
+  EXPECT_EQ(Bytes("out.txt"), std::string(130, 'x') + "\r\n");
+  EXPECT_EQ(fake.CountOf(Op::Write), 2u);
+  EXPECT_EQ(f.mode, TextMode::Closed);
+}
+
+TEST_F(TextFileTest, OneLineReachesTheDiskOnlyAtTheClose) {
+  TextFile& f = Bound("out.txt");
+  CreateForWriting(f);
+  WriteWholeNumber(f, 15, 0);
+  WriteLineEnd(f);
+  EXPECT_EQ(Bytes("out.txt"), "");
+  EXPECT_EQ(fake.CountOf(Op::Write), 0u);
+  CloseTextFile(f);
+  EXPECT_EQ(Bytes("out.txt"), "15\r\n");
+}
+
+TEST_F(TextFileTest, ClosingStandardOutputWritesItsBufferButKeepsHandle1) {
+  TextFile& out = Bound("");
+  CreateForWriting(out);
+  WriteText(out, Text("tail"), 0);
+  CloseTextFile(out);
+  EXPECT_EQ(fake.standardOutput, "tail");
+  EXPECT_EQ(fake.CountOf(Op::Close), 0u);
+}
+
+TEST_F(TextFileTest, OpensOnARecordNeverBoundLeave102) {
+  TextFile never = {};
+  OpenForReading(never);
+  EXPECT_EQ(PendingIoError, IoNotBound);
+  EXPECT_EQ(static_cast<uint16_t>(never.mode), 0);
+  PendingIoError = 0;
+  OpenForAppending(never);
+  EXPECT_EQ(PendingIoError, IoNotBound);
+  PendingIoError = 0;
+  CloseTextFile(never);
+  EXPECT_EQ(PendingIoError, IoNotOpen);
+  EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(TextFileTest, ASecondCloseLeaves103) {
+  TextFile& f = Reading("5");
+  CloseTextFile(f);
+  EXPECT_EQ(PendingIoError, 0);
+  CloseTextFile(f);
+  EXPECT_EQ(PendingIoError, IoNotOpen);
+}
+
+TEST_F(TextFileTest, ARefusedOpenLeavesTheHostCodeAndTheFileClosed) {
+  TextFile& f = Bound("missing.txt");
+  OpenForReading(f);
+  EXPECT_EQ(PendingIoError, 2);
+  EXPECT_EQ(f.mode, TextMode::Closed);
+  EXPECT_EQ(f.bufferPos, 0);
+  EXPECT_EQ(f.bufferEnd, 0);
+  PendingIoError = 0;
+  WriteText(f, Text("x"), 0);
+  EXPECT_EQ(PendingIoError, IoNotOpenForWriting);
+}
+
+TEST_F(TextFileTest, OpensRunWhateverCodeIsPending) {
+  Bytes("a.txt") = "1";
+  PendingIoError = 7;
+  OpenForReading(Bound("a.txt"));
+  EXPECT_EQ(file.mode, TextMode::Reading);
+  EXPECT_EQ(PendingIoError, 7);
+  OpenForReading(Bound("missing.txt"));
+  EXPECT_EQ(PendingIoError, 2);
+}
+
+TEST_F(TextFileTest, ReopeningAFileOpenForWritingWritesItOutAndReadsFromItsStart) {
+  TextFile& f = Bound("a.txt");
+  CreateForWriting(f);
+  WriteText(f, Text("77"), 0);
+  WriteLineEnd(f);
+  OpenForReading(f);
+  EXPECT_EQ(Bytes("a.txt"), "77\r\n");
+  EXPECT_EQ(f.mode, TextMode::Reading);
+  EXPECT_EQ(fake.CountOf(Op::Close), 1u);
+}
+
+TEST_F(TextFileTest, CreatingEmptiesAnExistingFile) {
+  Bytes("a.txt") = "old";
+  CreateForWriting(Bound("a.txt"));
+  EXPECT_EQ(Bytes("a.txt"), "");
+}
+
+TEST_F(TextFileTest, CreatingAReadOnlyFileLeaves5) {
+  fake.files["a.txt"] = {"old", true};
+  CreateForWriting(Bound("a.txt"));
+  EXPECT_EQ(PendingIoError, 5);
+  EXPECT_EQ(Bytes("a.txt"), "old");
+}
+
+TEST_F(TextFileTest, AppendingToAMissingFileLeaves2AndCreatesNothing) {
+  OpenForAppending(Bound("PUNCTAJ.TXT"));
+  EXPECT_EQ(PendingIoError, 2);
+  EXPECT_EQ(fake.files.count("PUNCTAJ.TXT"), 0u);
+}
+
+struct AppendCase {
+  const char* what;
+  std::string before;
+  std::string after;  // after appending "5" CR LF and closing
+};
+
+TEST_F(TextFileTest, AppendingCutsAtTheFirstMarkInTheLast128Bytes) {
+  const std::string block200 = std::string(9, 'a') + "\x1a" + std::string(190, 'b');
+  const AppendCase cases[] = {
+      {"empty file", "", "5\r\n"},
+      {"no mark", "10\r\n", "10\r\n5\r\n"},
+      {"mark after the last line", "10\r\n\x1a", "10\r\n5\r\n"},
+      {"two marks",
+       "10\r\n\x1a\x1a"
+       "x\x1a",
+       "10\r\n5\r\n"},
+      {"mark before the last 128 bytes", block200, block200 + "5\r\n"},
+      {"128 bytes, mark first", "\x1a" + std::string(127, 'c'), "5\r\n"},
+      {"129 bytes, mark first", "\x1a" + std::string(128, 'c'),
+       "\x1a" + std::string(128, 'c') + "5\r\n"},
+  };
+  for (const AppendCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes("s.txt") = c.before;
+    TextFile& f = Bound("s.txt");
+    OpenForAppending(f);
+    ASSERT_EQ(PendingIoError, 0);
+    EXPECT_EQ(f.mode, TextMode::Writing);
+    EXPECT_EQ(f.transferRoutine, &WriteBufferToFile);
+    WriteWholeNumber(f, 5, 0);
+    WriteLineEnd(f);
+    CloseTextFile(f);
+    EXPECT_EQ(Bytes("s.txt"), c.after);
+  }
+}
+
+TEST_F(TextFileTest, AppendingToADeviceMakesNoSearch) {
+  fake.files["con"] = {"\x1a", false, false, true};
+  TextFile& f = Bound("con");
+  OpenForAppending(f);
+  EXPECT_EQ(f.transferRoutine, &WriteBufferToDevice);
+  EXPECT_EQ(Ops(), (std::vector<Op>{Op::Open, Op::DeviceQuery}));
+}
+
+// A failure of any call made while the append point is sought is not
+// reported, and no byte before the cut is ever overwritten.
+TEST_F(TextFileTest, FailuresWhileSeekingTheAppendPointLoseNoByte) {
+  const std::string before = "10\r\n5\r\n\x1a\x1a";
+  Bytes("s.txt") = before;
+  OpenForAppending(Bound("s.txt"));
+  const uint32_t calls = fake.CountOf(Op::Seek) + fake.CountOf(Op::Read) +
+                         fake.CountOf(Op::Truncate) + 2;  // open and device query
+  ASSERT_EQ(calls, fake.CallCount());
+
+  for (uint32_t k = 2; k <= calls; ++k) {
+    for (bool fromThenOn : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "call " << k << (fromThenOn ? " on" : ""));
+      fake = FakePlatform{};
+      UseHost(fake);
+      PendingIoError = 0;
+      Bytes("s.txt") = before;
+      fake.fault = {k, DosGeneralFailure, {}, fromThenOn};
+      TextFile& f = Bound("s.txt");
+      OpenForAppending(f);
+      if (PendingIoError != 0) {
+        // Only when the position could be put nowhere safe.
+        EXPECT_EQ(f.mode, TextMode::Closed);
+        EXPECT_EQ(Bytes("s.txt"), before);
+        continue;
+      }
+      fake.fault = {};
+      WriteText(f, Text("7\r\n"), 0);
+      CloseTextFile(f);
+      const std::string& after = Bytes("s.txt");
+      const bool cut = after == "10\r\n5\r\n7\r\n";
+      const bool appended = after.rfind(before, 0) == 0 && after.size() == before.size() + 3 &&
+                            after.substr(before.size()) == "7\r\n";
+      EXPECT_TRUE(cut || appended) << after << '\n' << fake.Log();
+    }
+  }
+}
+
+TEST_F(TextFileTest, AShortWriteLeaves101AndDropsTheBuffer) {
+  TextFile& f = Bound("out.txt");
+  CreateForWriting(f);
+  WriteText(f, Text("12345"), 0);
+  fake.shortWriteAt = fake.CallCount() + 1;
+  fake.shortWriteBytes = 2;
+  CloseTextFile(f);
+  EXPECT_EQ(PendingIoError, IoShortWrite);
+  EXPECT_EQ(Bytes("out.txt"), "12");
+  EXPECT_EQ(f.bufferPos, 0);
+  EXPECT_EQ(f.mode, TextMode::Closed);
+}
+
+TEST_F(TextFileTest, ADeviceWriteIgnoresItsCount) {
+  fake.standardOutputIsDevice = true;
+  TextFile& out = Bound("");
+  CreateForWriting(out);
+  WriteText(out, Text("12345"), 0);
+  fake.shortWriteAt = fake.CallCount() + 1;
+  WriteLineEnd(out);
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+TEST_F(TextFileTest, AFailedCloseKeepsTheLaterCodeAndClosesTheFile) {
+  TextFile& f = Bound("out.txt");
+  CreateForWriting(f);
+  WriteText(f, Text("1"), 0);
+  fake.fault = {fake.CallCount() + 1, DosWriteFault, {}, true};
+  CloseTextFile(f);
+  EXPECT_EQ(PendingIoError, DosWriteFault);
+  EXPECT_EQ(f.mode, TextMode::Closed);
+  EXPECT_EQ(Ops().back(), Op::Close);
+}
+
+TEST_F(TextFileTest, ARefusedReadLeavesItsCodeAndAnEmptyBuffer) {
+  TextFile& f = Reading("123");
+  fake.fault = {fake.CallCount() + 1, 0, 2, false};  // drive not ready
+  CallRoutine(f.transferRoutine, f);
+  EXPECT_EQ(PendingIoError, 152);
+  EXPECT_EQ(f.bufferPos, 0);
+  EXPECT_EQ(f.bufferEnd, 0);
+}
+
+}  // namespace
+}  // namespace ruv::testing

@@ -1,0 +1,257 @@
+// The number reader and the converter, with every case read at every refill
+// cut.
+#include "textio/whole_number.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "support/fake_world.h"
+
+namespace ruv::testing {
+namespace {
+
+using namespace std::string_literals;
+
+struct ReadCase {
+  std::string bytes;
+  int32_t value;
+  uint16_t code;
+  std::string unreadAfterRead;
+  std::string unreadAfterSkip;
+};
+
+const std::string Zeros31(31, '0');
+const std::string Zeros32(32, '0');
+
+const ReadCase ReadCases[] = {
+    {"  -0042 rest\r\nX", -42, 0, " rest\r\nX", "X"},
+    {"", 0, 0, "", ""},
+    {"\r\n \r\n", 0, 0, "", ""},
+    {" \t \t", 0, 0, "", ""},
+    {"12abc\r\nX", 0, IoBadNumber, "\r\nX", "\r\nX"},
+    {"12 abc\r\nX", 12, 0, " abc\r\nX", "X"},
+    {"\t7\t", 7, 0, "\t", ""},
+    {"\0"s
+     "5",
+     5, 0, "", ""},
+    {"\x1a"
+     "5",
+     0, 0,
+     "\x1a"
+     "5",
+     "\x1a"
+     "5"},
+    {"5\x1a", 5, 0, "\x1a", "\x1a"},
+    {"$FF", 255, 0, "", ""},
+    {"$ff", 255, 0, "", ""},
+    {"-$10", -16, 0, "", ""},
+    {"+5", 5, 0, "", ""},
+    {"-0", 0, 0, "", ""},
+    {"$FFFFFFFF", -1, 0, "", ""},
+    {"$80000000", INT32_MIN, 0, "", ""},
+    {"$000000001", 1, 0, "", ""},
+    {"2147483647", INT32_MAX, 0, "", ""},
+    {"-2147483648", INT32_MIN, 0, "", ""},
+    {"65536", 65536, 0, "", ""},
+    {"$100000000", 0, IoBadNumber, "", ""},
+    {"$", 0, IoBadNumber, "", ""},
+    {"$G", 0, IoBadNumber, "", ""},
+    {"2147483648", 0, IoBadNumber, "", ""},
+    {"-2147483649", 0, IoBadNumber, "", ""},
+    {"99999999999999999999", 0, IoBadNumber, "", ""},
+    {"0x1A", 0, IoBadNumber, "", ""},
+    {"1e3", 0, IoBadNumber, "", ""},
+    {"12,5", 0, IoBadNumber, "", ""},
+    {"+-5", 0, IoBadNumber, "", ""},
+    {"--5", 0, IoBadNumber, "", ""},
+    {"-", 0, IoBadNumber, "", ""},
+    {"+", 0, IoBadNumber, "", ""},
+    {"\xEF\xBB\xBF"
+     "5",
+     0, IoBadNumber, "", ""},
+    {Zeros32 + "7\r\nX", 0, 0, "7\r\nX", "X"},
+    {Zeros31 + "1234", 1, 0, "234", ""},
+    {"-" + Zeros31 + "5", 0, 0, "5", ""},
+    {"5\r\nX", 5, 0, "\r\nX", "X"},
+    {"5\rX", 5, 0, "\rX", "X"},
+    {"5\nX\r\nY", 5, 0, "\nX\r\nY", "Y"},
+    {"5\r\r\n", 5, 0, "\r\r\n", "\r\n"},
+    {"5 a\x1a"
+     "b\r\n",
+     5, 0,
+     " a\x1a"
+     "b\r\n",
+     "\x1a"
+     "b\r\n"},
+    // Cut points that matter most: a token and a CR LF across the 128-byte
+    // refill of the whole-buffer reads.
+    {std::string(125, ' ') + "12345\r\nX", 12345, 0, "\r\nX", "X"},
+    {std::string(126, ' ') + "7\r\nX", 7, 0, "\r\nX", "X"},
+};
+
+class ReadWholeNumberTest : public FakeHostTest {};
+
+TEST_F(ReadWholeNumberTest, GivesTheSameAtEveryRefillCut) {
+  for (const ReadCase& c : ReadCases) {
+    for (uint16_t piece = 1; piece <= 128; ++piece) {
+      SCOPED_TRACE(::testing::Message() << "input '" << c.bytes << "', pieces of " << piece);
+      PendingIoError = 0;
+      TextFile& f = Reading(c.bytes, piece);
+      EXPECT_EQ(ReadWholeNumber(f), c.value);
+      EXPECT_EQ(PendingIoError, c.code);
+      EXPECT_EQ(Unread(), c.unreadAfterRead);
+      SkipRestOfLine(f);
+      EXPECT_EQ(PendingIoError, c.code);
+      EXPECT_EQ(Unread(), c.unreadAfterSkip);
+    }
+  }
+}
+
+TEST_F(ReadWholeNumberTest, NeverConsumesTheEndOfFileMark) {
+  TextFile& f = Reading(
+      "  \x1a"
+      "5\r\n");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ReadWholeNumber(f), 0);
+    SkipRestOfLine(f);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(Unread(),
+              "\x1a"
+              "5\r\n");
+  }
+}
+
+TEST_F(ReadWholeNumberTest, RefusesWhileACodeIsPending) {
+  TextFile& f = Reading("42\r\nX");
+  PendingIoError = 7;
+  EXPECT_EQ(ReadWholeNumber(f), 0);
+  SkipRestOfLine(f);
+  EXPECT_EQ(PendingIoError, 7);
+  EXPECT_EQ(Unread(), "42\r\nX");
+  EXPECT_EQ(fake.CountOf(FakePlatform::Op::Read), 0u);
+}
+
+TEST_F(ReadWholeNumberTest, RefusesAFileNotOpenForReading) {
+  TextFile& closed = Bound("in.txt");
+  EXPECT_EQ(ReadWholeNumber(closed), 0);
+  EXPECT_EQ(PendingIoError, IoNotOpenForReading);
+
+  PendingIoError = 0;
+  SkipRestOfLine(closed);
+  EXPECT_EQ(PendingIoError, IoNotOpenForReading);
+
+  PendingIoError = 0;
+  TextFile writing = {};
+  BindTextFile(writing, Text("out.txt"));
+  CreateForWriting(writing);
+  EXPECT_EQ(ReadWholeNumber(writing), 0);
+  EXPECT_EQ(PendingIoError, IoNotOpenForReading);
+  EXPECT_EQ(fake.CountOf(FakePlatform::Op::Read), 0u);
+}
+
+struct FailedReadCase {
+  std::string bytes;
+  uint32_t deliveredBeforeFailure;
+  int32_t value;
+  uint16_t code;
+};
+
+// A failed refill ends the scan as the end of the file does; what was
+// gathered before it is still converted.
+TEST_F(ReadWholeNumberTest, ConvertsWhatCameBeforeAFailedRead) {
+  const FailedReadCase cases[] = {
+      {"  123456\r\n", 5, 123, DosReadFault},
+      {"  12a456\r\n", 5, 0, IoBadNumber},
+      {"     7\r\n", 3, 0, DosReadFault},
+  };
+  for (const FailedReadCase& c : cases) {
+    for (uint16_t piece = 1; piece <= 8; ++piece) {
+      SCOPED_TRACE(::testing::Message() << "input '" << c.bytes << "', pieces of " << piece);
+      PendingIoError = 0;
+      fake.readFailName = "in.txt";
+      fake.readFailAfter = c.deliveredBeforeFailure;
+      fake.readFailCode = DosReadFault;
+      TextFile& f = Reading(c.bytes, piece);
+      EXPECT_EQ(ReadWholeNumber(f), c.value);
+      EXPECT_EQ(PendingIoError, c.code);
+      EXPECT_EQ(f.bufferPos, f.bufferEnd);
+    }
+  }
+}
+
+struct ParseCase {
+  std::string text;
+  int32_t value;
+  uint16_t errorPosition;
+};
+
+TEST(ParseWholeNumberTest, GivesValueOrThePositionWhereItStopped) {
+  const ParseCase cases[] = {
+      {"5", 5, 0},
+      {"  12", 12, 0},
+      {"  -0042", -42, 0},
+      {" $1f", 31, 0},
+      {"", 0, 1},
+      {" ", 0, 2},
+      {"   ", 0, 4},
+      {"  $", 0, 4},
+      {"12 ", 0, 3},
+      {"\t5", 0, 1},
+      {"x", 0, 1},
+      {"12abc", 0, 3},
+      {"0x10", 0, 2},
+      {"-", 0, 2},
+      {"$", 0, 2},
+      {"+-5", 0, 2},
+      {"$-5", 0, 2},
+      {"2147483648", 0, 11},
+      {"-2147483649", 0, 12},
+      {"2684354559", 0, 11},
+      {"2684354560", 0, 10},
+      {"3000000000", 0, 10},
+      {"$1FFFFFFFF", 0, 10},
+      {"$FFFFFFFFx", 0, 10},
+      {"-$FFFFFFFF", 1, 0},
+      {"-2147483648", INT32_MIN, 0},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE("text '" + c.text + "'");
+    uint16_t errorPosition = 99;
+    EXPECT_EQ(ParseWholeNumber(Text(c.text), errorPosition), c.value);
+    EXPECT_EQ(errorPosition, c.errorPosition);
+  }
+}
+
+TEST(ParseWholeNumberTest, OneCharacterTextsGiveADigitOrZero) {
+  int failingAtOne = 0;
+  for (int code = 0; code < 256; ++code) {
+    const char c = static_cast<char>(code);
+    uint16_t errorPosition = 99;
+    const int32_t value = ParseWholeNumber(ShortString::OfChar(c), errorPosition);
+    if (c >= '0' && c <= '9') {
+      EXPECT_EQ(value, c - '0');
+      EXPECT_EQ(errorPosition, 0);
+    } else if (c == ' ' || c == '$' || c == '+' || c == '-') {
+      EXPECT_EQ(value, 0) << code;
+      EXPECT_EQ(errorPosition, 2) << code;
+    } else {
+      EXPECT_EQ(value, 0) << code;
+      EXPECT_EQ(errorPosition, 1) << code;
+      ++failingAtOne;
+    }
+  }
+  EXPECT_EQ(failingAtOne, 242);
+}
+
+TEST(ParseWholeNumberTest, LeavesThePendingCodeAlone) {
+  PendingIoError = 5;
+  uint16_t errorPosition = 0;
+  ParseWholeNumber(Text("abc"), errorPosition);
+  EXPECT_EQ(PendingIoError, 5);
+  PendingIoError = 0;
+}
+
+}  // namespace
+}  // namespace ruv::testing

@@ -1,0 +1,896 @@
+// End-to-end tests: the built grader run as a process in a scratch
+// directory, judged by the exact bytes of its standard output, its exit
+// status and every file it leaves behind.
+//
+// The grader command is RUV_GRADER from the environment when it is set (a
+// prefix and a path split on blanks, e.g. "wine ruv-grader.exe"), else the
+// grader built alongside these tests.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Files = std::map<std::string, std::string>;
+
+// ---------------------------------------------------------------------------
+// Bytes and files
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+// Lines each ended by carriage return and line feed.
+std::string Crlf(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The run-error report line; every location lies in code part 0.
+std::string Report(int code, unsigned place) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.\r\n", code, place);
+  return line;
+}
+
+// The fixed places of the checks that these tests reach.
+constexpr unsigned ReferenceOpenSite = 0x0066;
+constexpr unsigned ScoreOpenSite = 0x0097;
+constexpr unsigned ScoreCreateSite = 0x00A8;
+constexpr unsigned ContestantReadSite = 0x0113;
+constexpr unsigned ReferenceReadSite = 0x0139;
+constexpr unsigned AbsentScoreCloseSite = 0x01B4;
+constexpr unsigned CorrectScoreCloseSite = 0x0266;
+constexpr unsigned IncorrectScoreCloseSite = 0x0317;
+
+const std::string DirectoryMark = "<directory>";
+
+// The end-of-file mark, byte 26.
+const std::string Mark = "\x1a";
+
+// The verdict texts, exactly as the grader prints them.
+std::string Correct(const std::string& name, int test, int points) {
+  return Crlf({"CONCURENT: " + name, "TESTUL " + std::to_string(test) + " CORECT - " +
+                                         std::to_string(points) + " puncte"});
+}
+
+std::string Incorrect(int test, int got, int expected) {
+  return Crlf({"Test " + std::to_string(test) + " INCORECT 0 puncte",
+               "Nr obtinut    Tu:" + std::to_string(got),
+               "              OK:" + std::to_string(expected)});
+}
+
+const std::string Absent = Crlf({"Fisierul de iesire ruv.out  ABSENT! - 0 puncte"});
+
+constexpr int TestPoints[10] = {15, 5, 5, 5, 5, 10, 10, 15, 15, 15};
+
+// ---------------------------------------------------------------------------
+// Running the grader
+
+std::vector<std::string> GraderCommand() {
+  std::vector<std::string> words;
+  if (const char* env = std::getenv("RUV_GRADER"); env != nullptr && *env != '\0') {
+    std::istringstream in(env);
+    for (std::string word; in >> word;) words.push_back(word);
+  }
+  if (words.empty()) words.push_back(RUV_GRADER_PATH);
+  return words;
+}
+
+struct Limit {
+  int resource;
+  rlim_t value;
+};
+
+struct RunOptions {
+  std::vector<std::string> args = {};
+  // Bytes on standard input; /dev/null when absent.
+  std::optional<std::string> input = {};
+  // Standard input is a pipe that stays open with nothing ever written.
+  bool inputHeldOpen = false;
+  // Standard output goes to this path instead of being captured.
+  std::string outputPath = {};
+  // Standard output is a pipe whose reader has closed.
+  bool outputReaderGone = false;
+  std::optional<Limit> limit = {};
+  // Words put before the grader command, e.g. to change the user.
+  std::vector<std::string> wrapper = {};
+  // A signal sent once the named file exists in the run's directory.
+  int signal = 0;
+  std::string signalWhenExists = {};
+};
+
+struct Outcome {
+  std::string out;          // captured standard output
+  int status = -1;          // exit status, -1 when ended by a signal
+  int killedBy = 0;         // the signal that ended it, if any
+  off_t inputConsumed = 0;  // bytes of the given input that were read
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << "status " << o.status << ", signal " << o.killedBy << ", output \"" << o.out << "\"";
+}
+
+// Closes every descriptor from first up; safe between fork and exec.
+void CloseFrom(int first) {
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, first, ~0U, 0) == 0) return;
+#endif
+  const long last = sysconf(_SC_OPEN_MAX);
+  for (long fd = first; fd < (last > 0 && last < 65536 ? last : 65536); ++fd) {
+    close(static_cast<int>(fd));
+  }
+}
+
+constexpr auto RunDeadline = std::chrono::seconds(30);
+
+Outcome RunGrader(const fs::path& dir, const RunOptions& options) {
+  Outcome outcome;
+  std::vector<std::string> words = options.wrapper;
+  for (const std::string& w : GraderCommand()) words.push_back(w);
+  for (const std::string& a : options.args) words.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  int inputFd = -1;
+  int heldPipe[2] = {-1, -1};
+  if (options.inputHeldOpen) {
+    if (pipe(heldPipe) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    inputFd = heldPipe[0];
+  } else if (options.input) {
+    FILE* file = std::tmpfile();
+    if (file == nullptr) {
+      ADD_FAILURE() << "tmpfile: " << std::strerror(errno);
+      return outcome;
+    }
+    inputFd = dup(fileno(file));
+    std::fclose(file);
+    if (write(inputFd, options.input->data(), options.input->size()) !=
+        static_cast<ssize_t>(options.input->size())) {
+      ADD_FAILURE() << "cannot fill the input";
+    }
+    lseek(inputFd, 0, SEEK_SET);
+  } else {
+    inputFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+
+  int outputFd = -1;
+  int capture[2] = {-1, -1};
+  if (!options.outputPath.empty()) {
+    outputFd = open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (outputFd < 0) ADD_FAILURE() << "cannot open " << options.outputPath;
+  } else {
+    if (pipe2(capture, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    outputFd = capture[1];
+    if (options.outputReaderGone) {
+      close(capture[0]);
+      capture[0] = -1;
+    }
+  }
+
+  const std::string dirName = dir.string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dirName.c_str()) != 0) _exit(126);
+    dup2(inputFd, 0);
+    dup2(outputFd, 1);
+    // Descriptors inherited from whoever runs the tests would take the
+    // grader's handles.
+    CloseFrom(3);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    if (options.limit) {
+      const rlimit value{options.limit->value, options.limit->value};
+      if (setrlimit(options.limit->resource, &value) != 0) _exit(126);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+  if (capture[1] >= 0) close(capture[1]);
+  if (!options.outputPath.empty()) close(outputFd);
+
+  const auto start = Clock::now();
+  bool signalSent = options.signal == 0;
+  bool killed = false;
+  bool outputOpen = capture[0] >= 0;
+  int waitStatus = 0;
+  for (;;) {
+    if (!signalSent && fs::exists(dir / options.signalWhenExists)) {
+      // Give the grader a moment to reach its blocking read.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      kill(pid, options.signal);
+      signalSent = true;
+    }
+    if (!killed && Clock::now() - start > RunDeadline) {
+      ADD_FAILURE() << "the grader did not end in time";
+      kill(pid, SIGKILL);
+      killed = true;
+    }
+    if (outputOpen) {
+      pollfd ready{capture[0], POLLIN, 0};
+      if (poll(&ready, 1, 20) > 0) {
+        char chunk[4096];
+        const ssize_t n = read(capture[0], chunk, sizeof chunk);
+        if (n > 0) {
+          outcome.out.append(chunk, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          outputOpen = false;
+        }
+      }
+      continue;
+    }
+    const pid_t done = waitpid(pid, &waitStatus, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(waitStatus)) outcome.status = WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) outcome.killedBy = WTERMSIG(waitStatus);
+
+  if (options.input && !options.inputHeldOpen) outcome.inputConsumed = lseek(inputFd, 0, SEEK_CUR);
+  if (capture[0] >= 0) close(capture[0]);
+  if (heldPipe[1] >= 0) close(heldPipe[1]);
+  close(inputFd);
+  return outcome;
+}
+
+// A fresh scratch area per run: the grader works in work(); side files
+// such as a redirected standard output go in side().
+class Scratch {
+ public:
+  Scratch() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ruv-e2e-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+      return;
+    }
+    root_ = pattern;
+    fs::create_directory(work());
+    // Another user must be able to reach the work directory.
+    fs::permissions(root_, fs::perms(0755));
+    fs::permissions(work(), fs::perms(0755));
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  fs::path work() const { return root_ / "work"; }
+  fs::path side(const std::string& name) const { return root_ / name; }
+
+  void Put(const std::string& name, const std::string& bytes) const {
+    WriteBytes(work() / name, bytes);
+  }
+  void PutAll(const Files& files) const {
+    for (const auto& [name, bytes] : files) {
+      if (bytes == DirectoryMark) {
+        fs::create_directory(work() / name);
+      } else {
+        Put(name, bytes);
+      }
+    }
+  }
+
+  // Every entry of the work directory, a directory shown as DirectoryMark.
+  Files Contents() const {
+    Files files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(work())) {
+      const std::string name = entry.path().filename().string();
+      files[name] = entry.is_directory() ? DirectoryMark : ReadBytes(entry.path());
+    }
+    return files;
+  }
+
+  Outcome Run(const RunOptions& options) const { return RunGrader(work(), options); }
+  Outcome Run(std::vector<std::string> args) const { return Run(RunOptions{.args = args}); }
+
+ private:
+  fs::path root_;
+};
+
+// Files plus one more entry.
+Files With(Files files, const std::string& name, const std::string& bytes) {
+  files[name] = bytes;
+  return files;
+}
+
+// ---------------------------------------------------------------------------
+// Verdicts
+
+struct VerdictCase {
+  const char* what;
+  std::optional<std::string> contestant;  // ruv.out; absent when nullopt
+  std::string reference;                  // 3.OUT
+  std::string out;
+  std::string scoreLine;
+};
+
+TEST(E2eVerdicts, PrintExactLinesAndAppendThePoints) {
+  const VerdictCase cases[] = {
+      {"equal numbers", "42\r\n", "42\r\n", Correct("Ion", 3, 5), "5\r\n"},
+      {"equal in the low 16 bits", "65537\r\n", "1\r\n", Correct("Ion", 3, 5), "5\r\n"},
+      {"2147483647 counts as -1", "2147483647", "-1", Correct("Ion", 3, 5), "5\r\n"},
+      {"equal negatives", "-5\r\n", "-5\r\n", Correct("Ion", 3, 5), "5\r\n"},
+      {"empty answer against 0", "", "0\r\n", Correct("Ion", 3, 5), "5\r\n"},
+      {"only the first number counts", "  -0042 rest\r\n99\r\n", "-42\r\n7\r\n",
+       Correct("Ion", 3, 5), "5\r\n"},
+      {"hexadecimal answer", "$FF", "255", Correct("Ion", 3, 5), "5\r\n"},
+      {"end-of-file mark hides the number", Mark + "5\r\n", "0\r\n", Correct("Ion", 3, 5), "5\r\n"},
+      {"33-character token is judged by 32", std::string(32, '0') + "7", "0", Correct("Ion", 3, 5),
+       "5\r\n"},
+      {"40000 wraps to -25536", "40000\r\n", "1\r\n", Incorrect(3, -25536, 1), "0\r\n"},
+      {"sign differs", "-5\r\n", "5\r\n", Incorrect(3, -5, 5), "0\r\n"},
+      {"-32769 wraps to 32767", "-32769", "-32768", Incorrect(3, 32767, -32768), "0\r\n"},
+      {"blank answer against 17", " \r\n\t\r\n", "17", Incorrect(3, 0, 17), "0\r\n"},
+      {"missing answer file", std::nullopt, "42\r\n", Absent, "0\r\n"},
+  };
+  for (const VerdictCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    Files before = {{"3.OUT", c.reference}};
+    if (c.contestant) before["ruv.out"] = *c.contestant;
+    s.PutAll(before);
+
+    const Outcome r = s.Run({"3", "Ion"});
+
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(s.Contents(), With(before, "PUNCTAJ.TXT", c.scoreLine));
+  }
+}
+
+TEST(E2eVerdicts, EveryTestEarnsItsPointsAndEachRunAppendsOneLine) {
+  Scratch s;
+  std::string score;
+  for (int test = 0; test <= 9; ++test) {
+    SCOPED_TRACE("test " + std::to_string(test));
+    const std::string answer = std::to_string(100 + test) + "\r\n";
+    s.Put(std::to_string(test) + ".OUT", answer);
+    s.Put("ruv.out", answer);
+
+    const Outcome r = s.Run({std::to_string(test), "A12"});
+
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, Correct("A12", test, TestPoints[test]));
+    score += std::to_string(TestPoints[test]) + "\r\n";
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), score);
+  }
+}
+
+TEST(E2eVerdicts, WrongAnswerOnEveryTestNamesTheTestAndEarnsNothing) {
+  for (int test = 0; test <= 9; ++test) {
+    SCOPED_TRACE("test " + std::to_string(test));
+    Scratch s;
+    s.PutAll({{std::to_string(test) + ".OUT", "8\r\n"}, {"ruv.out", "9\r\n"}});
+
+    const Outcome r = s.Run({std::to_string(test), "A12"});
+
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, Incorrect(test, 9, 8));
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), "0\r\n");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The score file
+
+struct ScoreFileCase {
+  const char* what;
+  std::string before;
+  std::string after;
+};
+
+TEST(E2eScoreFile, AppendsAfterTheTextOrAtAnEndOfFileMarkInTheLastBlock) {
+  const std::string line200 = std::string(9, 'x') + Mark + std::string(190, 'y');
+  const std::string mark128 = Mark + std::string(127, 'z');
+  const std::string mark129 = Mark + std::string(128, 'z');
+  const std::string secondOf129 = "q" + Mark + std::string(127, 'z');
+  const ScoreFileCase cases[] = {
+      {"empty file", "", "5\r\n"},
+      {"earlier lines", "15\r\n0\r\n", "15\r\n0\r\n5\r\n"},
+      {"no line end after the last line", "15", "155\r\n"},
+      {"mark after the last line", "15\r\n" + Mark, "15\r\n5\r\n"},
+      {"cut at the first of two marks", "15\r\n" + Mark + "0\r\n" + Mark, "15\r\n5\r\n"},
+      {"mark before the last 128 bytes", line200, line200 + "5\r\n"},
+      {"mark first of exactly 128 bytes", mark128, "5\r\n"},
+      {"mark first of 129 bytes", mark129, mark129 + "5\r\n"},
+      {"mark second of 129 bytes", secondOf129, "q5\r\n"},
+  };
+  for (const ScoreFileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    const Files before = {{"3.OUT", "7\r\n"}, {"ruv.out", "7\r\n"}, {"PUNCTAJ.TXT", c.before}};
+    s.PutAll(before);
+
+    const Outcome r = s.Run({"3", "Ion"});
+
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, Correct("Ion", 3, 5));
+    EXPECT_EQ(s.Contents(), With(before, "PUNCTAJ.TXT", c.after));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The command line
+
+struct ArgumentCase {
+  const char* what;
+  std::vector<std::string> args = {};
+  std::string referenceName;
+  std::string out;
+  std::string scoreLine;
+};
+
+TEST(E2eArguments, FirstCharacterSelectsTheTestAndTheSecondWordIsTheName) {
+  const ArgumentCase cases[] = {
+      {"'10' grades test 1", {"10", "Ion"}, "1.OUT", Correct("Ion", 1, 5), "5\r\n"},
+      {"'3x' grades test 3", {"3x", "Ion"}, "3.OUT", Correct("Ion", 3, 5), "5\r\n"},
+      {"a letter gives test 0", {"a", "Ion"}, "a.OUT", Correct("Ion", 0, 15), "15\r\n"},
+      {"a sign gives test 0", {"-3", "Ion"}, "-.OUT", Correct("Ion", 0, 15), "15\r\n"},
+      {"missing name", {"3"}, "3.OUT", Correct("", 3, 5), "5\r\n"},
+      {"quoted name keeps its quote",
+       {"3", "\"Ion", "Popescu\""},
+       "3.OUT",
+       Correct("\"Ion", 3, 5),
+       "5\r\n"},
+      {"blank inside one element", {"3", "Ion Popescu"}, "3.OUT", Correct("Ion", 3, 5), "5\r\n"},
+      {"TAB inside one element", {"3", "Ion\tPopescu"}, "3.OUT", Correct("Ion", 3, 5), "5\r\n"},
+      {"control code inside one element",
+       {"3", "Ion\x01Popescu"},
+       "3.OUT",
+       Correct("Ion", 3, 5),
+       "5\r\n"},
+      {"both words in one element", {"3 Ion"}, "3.OUT", Correct("Ion", 3, 5), "5\r\n"},
+      {"empty elements disappear", {"", "3", "", "Ion"}, "3.OUT", Correct("Ion", 3, 5), "5\r\n"},
+      {"bytes above 127 are printed as they are",
+       {"3", "Ion\xc8\x9b"},
+       "3.OUT",
+       Correct("Ion\xc8\x9b", 3, 5),
+       "5\r\n"},
+      {"200-character first argument leaves no name",
+       {std::string(200, '7'), "Ion"},
+       "7.OUT",
+       Correct("", 7, 15),
+       "15\r\n"},
+      {"126 characters and a blank fill the tail",
+       {std::string(126, '7'), "Ion"},
+       "7.OUT",
+       Correct("", 7, 15),
+       "15\r\n"},
+      {"the name is cut at the 127th character",
+       {std::string(125, '7'), "Ion"},
+       "7.OUT",
+       Correct("I", 7, 15),
+       "15\r\n"},
+  };
+  for (const ArgumentCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    const Files before = {{c.referenceName, "12\r\n"}, {"ruv.out", "12\r\n"}};
+    s.PutAll(before);
+
+    const Outcome r = s.Run(RunOptions{.args = c.args, .input = "99\r\n"});
+
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(s.Contents(), With(before, "PUNCTAJ.TXT", c.scoreLine));
+    EXPECT_EQ(r.inputConsumed, 0) << "standard input is read only with no arguments";
+  }
+}
+
+struct NoArgumentsCase {
+  const char* what;
+  std::optional<std::string> contestant;
+  std::string input;
+  int status;
+  std::string out;
+  std::string score;
+  bool inputRead;
+};
+
+TEST(E2eArguments, WithNoArgumentsTheReferenceComesFromStandardInput) {
+  const NoArgumentsCase cases[] = {
+      {"same number", "42\r\n", "42\r\n", 0, Correct("", 0, 15), "15\r\n", true},
+      {"other number", "42\r\n", "17\r\n", 0, Incorrect(0, 42, 17), "0\r\n", true},
+      {"empty answer and empty input", "", "", 0, Correct("", 0, 15), "15\r\n", true},
+      {"missing answer: input never read", std::nullopt, "42\r\n", 0, Absent, "0\r\n", false},
+      {"bad answer: read before the input", "abc\r\n", "42\r\n", 106,
+       Report(106, ContestantReadSite), "", false},
+      {"bad input", "42\r\n", "abc\r\n", 106, Report(106, ReferenceReadSite), "", true},
+  };
+  for (const NoArgumentsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    // A file named ".OUT" must not stand in for the empty reference name.
+    Files before = {{".OUT", "99\r\n"}};
+    if (c.contestant) before["ruv.out"] = *c.contestant;
+    s.PutAll(before);
+
+    const Outcome r = s.Run(RunOptions{.input = c.input});
+
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(s.Contents(), With(before, "PUNCTAJ.TXT", c.score));
+    if (c.inputRead) {
+      EXPECT_EQ(r.inputConsumed, static_cast<off_t>(c.input.size()));
+    } else {
+      EXPECT_EQ(r.inputConsumed, 0);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Names and kinds of files on the host
+
+struct HostFileCase {
+  const char* what;
+  Files before;
+  int status;
+  std::string out;
+  Files after;
+};
+
+TEST(E2eHostFiles, NamesIgnoreCaseAndDirectoriesAreNoFiles) {
+  const HostFileCase cases[] = {
+      {"lower-case reference name",
+       {{"3.out", "4\r\n"}, {"ruv.out", "4\r\n"}},
+       0,
+       Correct("Ion", 3, 5),
+       {{"3.out", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "5\r\n"}}},
+      {"upper-case answer name",
+       {{"3.OUT", "4\r\n"}, {"RUV.OUT", "4\r\n"}},
+       0,
+       Correct("Ion", 3, 5),
+       {{"3.OUT", "4\r\n"}, {"RUV.OUT", "4\r\n"}, {"PUNCTAJ.TXT", "5\r\n"}}},
+      {"the exact spelling wins over another case",
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"RUV.OUT", "5\r\n"}},
+       0,
+       Correct("Ion", 3, 5),
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"RUV.OUT", "5\r\n"}, {"PUNCTAJ.TXT", "5\r\n"}}},
+      {"lower-case score file is appended to",
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"punctaj.txt", "15\r\n"}},
+       0,
+       Correct("Ion", 3, 5),
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"punctaj.txt", "15\r\n5\r\n"}}},
+      {"directory as the answer is absent",
+       {{"3.OUT", "4\r\n"}, {"ruv.out", DirectoryMark}},
+       0,
+       Absent,
+       {{"3.OUT", "4\r\n"}, {"ruv.out", DirectoryMark}, {"PUNCTAJ.TXT", "0\r\n"}}},
+      {"directory as the reference",
+       {{"3.OUT", DirectoryMark}, {"ruv.out", "4\r\n"}},
+       5,
+       Report(5, ReferenceOpenSite),
+       {{"3.OUT", DirectoryMark}, {"ruv.out", "4\r\n"}}},
+      {"directory as the score file",
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", DirectoryMark}},
+       5,
+       Report(5, ScoreOpenSite),
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", DirectoryMark}}},
+  };
+  for (const HostFileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.PutAll(c.before);
+
+    const Outcome r = s.Run({"3", "Ion"});
+
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(s.Contents(), c.after);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Failed checks
+
+struct FailureCase {
+  const char* what;
+  Files before;
+  int status;
+  std::string out;
+  Files after;
+};
+
+TEST(E2eFailures, EndWithTheCodeAndOneReportAndLeaveNoScoreLine) {
+  const FailureCase cases[] = {
+      {"missing reference",
+       {{"ruv.out", "4\r\n"}},
+       2,
+       Report(2, ReferenceOpenSite),
+       {{"ruv.out", "4\r\n"}}},
+      {"missing reference and answer", {}, 2, Report(2, ReferenceOpenSite), {}},
+      {"missing reference leaves the score file and its mark alone",
+       {{"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n" + Mark}},
+       2,
+       Report(2, ReferenceOpenSite),
+       {{"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n" + Mark}}},
+      {"answer not a number: new score file stays empty",
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "abc\r\n"}},
+       106,
+       Report(106, ContestantReadSite),
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "abc\r\n"}, {"PUNCTAJ.TXT", ""}}},
+      {"answer not a number: existing score file unchanged",
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "12abc"}, {"PUNCTAJ.TXT", "15\r\n"}},
+       106,
+       Report(106, ContestantReadSite),
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "12abc"}, {"PUNCTAJ.TXT", "15\r\n"}}},
+      {"answer out of range",
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "2147483648"}, {"PUNCTAJ.TXT", "15\r\n"}},
+       106,
+       Report(106, ContestantReadSite),
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "2147483648"}, {"PUNCTAJ.TXT", "15\r\n"}}},
+      {"the opening already cut the mark away",
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "abc"}, {"PUNCTAJ.TXT", "15\r\n" + Mark + "0\r\n"}},
+       106,
+       Report(106, ContestantReadSite),
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "abc"}, {"PUNCTAJ.TXT", "15\r\n"}}},
+      {"reference not a number",
+       {{"3.OUT", "four\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}},
+       106,
+       Report(106, ReferenceReadSite),
+       {{"3.OUT", "four\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}}},
+      {"bad reference is never read when the answer is absent",
+       {{"3.OUT", "four\r\n"}},
+       0,
+       Absent,
+       {{"3.OUT", "four\r\n"}, {"PUNCTAJ.TXT", "0\r\n"}}},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.PutAll(c.before);
+
+    const Outcome r = s.Run({"3", "Ion"});
+
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(s.Contents(), c.after);
+  }
+}
+
+struct ScoreWriteCase {
+  const char* what;
+  std::string contestant;  // empty: no ruv.out
+  std::string verdict;
+  unsigned closeSite;
+};
+
+// A score file already at the file-size limit: its line cannot be written,
+// and the check after its close ends the run after the verdict lines.
+TEST(E2eFailures, ScoreLineThatCannotBeWrittenEndsTheRunAfterTheVerdict) {
+  const std::string score = [] {
+    std::string lines;
+    for (int i = 0; i < 50; ++i) lines += "15\r\n";
+    return lines;
+  }();
+  const ScoreWriteCase cases[] = {
+      {"correct", "4\r\n", Correct("Ion", 3, 5), CorrectScoreCloseSite},
+      {"incorrect", "5\r\n", Incorrect(3, 5, 4), IncorrectScoreCloseSite},
+      {"absent", "", Absent, AbsentScoreCloseSite},
+  };
+  for (const ScoreWriteCase& c : cases) {
+    for (const bool toFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (toFile ? ", output to a file" : ", output captured"));
+      Scratch s;
+      Files before = {{"3.OUT", "4\r\n"}, {"PUNCTAJ.TXT", score}};
+      if (!c.contestant.empty()) before["ruv.out"] = c.contestant;
+      s.PutAll(before);
+      RunOptions options{.args = {"3", "Ion"}, .limit = Limit{RLIMIT_FSIZE, score.size()}};
+      if (toFile) options.outputPath = s.side("stdout").string();
+
+      const Outcome r = s.Run(options);
+
+      const std::string out = toFile ? ReadBytes(s.side("stdout")) : r.out;
+      EXPECT_EQ(r.status, 101) << r;
+      EXPECT_EQ(out, c.verdict + Report(101, c.closeSite));
+      EXPECT_EQ(s.Contents(), before);
+    }
+  }
+}
+
+// The process may hold only the standard handles and one file more.
+TEST(E2eFailures, NoFreeHandleForTheScoreFile) {
+  const Limit oneFile{RLIMIT_NOFILE, 4};
+  {
+    SCOPED_TRACE("existing score file");
+    Scratch s;
+    const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}};
+    s.PutAll(before);
+    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .limit = oneFile});
+    EXPECT_EQ(r.status, 4) << r;
+    EXPECT_EQ(r.out, Report(4, ScoreOpenSite));
+    EXPECT_EQ(s.Contents(), before);
+  }
+  {
+    // A score file that does not exist is created, and it is that creation
+    // whose check ends the run.
+    SCOPED_TRACE("missing score file");
+    Scratch s;
+    const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}};
+    s.PutAll(before);
+    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .limit = oneFile});
+    EXPECT_EQ(r.status, 4) << r;
+    EXPECT_EQ(r.out, Report(4, ScoreCreateSite));
+    EXPECT_EQ(s.Contents(), before);
+  }
+}
+
+// Room for the reference and the score file, none for the answer file.
+TEST(E2eFailures, AnswerFileThatCannotBeOpenedForAnyReasonIsAbsent) {
+  Scratch s;
+  const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}};
+  s.PutAll(before);
+
+  const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .limit = Limit{RLIMIT_NOFILE, 5}});
+
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.out, Absent);
+  EXPECT_EQ(s.Contents(), With(before, "PUNCTAJ.TXT", "15\r\n0\r\n"));
+}
+
+// ---------------------------------------------------------------------------
+// Standard output
+
+TEST(E2eStandardOutput, RedirectedToAFileHoldsExactlyWhatWasPrinted) {
+  struct Case {
+    const char* what;
+    Files before;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"correct", {{"3.OUT", "4"}, {"ruv.out", "4"}}, 0, Correct("Ion", 3, 5)},
+      {"incorrect", {{"3.OUT", "4"}, {"ruv.out", "-4"}}, 0, Incorrect(3, -4, 4)},
+      {"absent", {{"3.OUT", "4"}}, 0, Absent},
+      {"failed check", {{"ruv.out", "4"}}, 2, Report(2, ReferenceOpenSite)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.PutAll(c.before);
+
+    const Outcome r =
+        s.Run(RunOptions{.args = {"3", "Ion"}, .outputPath = s.side("stdout").string()});
+
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(ReadBytes(s.side("stdout")), c.out);
+  }
+}
+
+TEST(E2eStandardOutput, OutputThatCannotBeWrittenDoesNotChangeTheEnd) {
+  struct Case {
+    const char* what;
+    RunOptions options;
+  };
+  const Case cases[] = {
+      {"full device", RunOptions{.args = {"3", "Ion"}, .outputPath = "/dev/full"}},
+      {"pipe with no reader", RunOptions{.args = {"3", "Ion"}, .outputReaderGone = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      SCOPED_TRACE("graded run");
+      Scratch s;
+      const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}};
+      s.PutAll(before);
+      const Outcome r = s.Run(c.options);
+      EXPECT_EQ(r.status, 0) << r;
+      EXPECT_EQ(s.Contents(), With(before, "PUNCTAJ.TXT", "15\r\n5\r\n"));
+    }
+    {
+      SCOPED_TRACE("failed check");
+      Scratch s;
+      const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "x\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}};
+      s.PutAll(before);
+      const Outcome r = s.Run(c.options);
+      EXPECT_EQ(r.status, 106) << r;
+      EXPECT_EQ(s.Contents(), before);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The break key
+
+TEST(E2eBreak, InterruptWhileReadingStandardInputEndsWith255AndPrintsNothing) {
+  Scratch s;
+  const Files before = {{"ruv.out", "4\r\n"}};
+  s.PutAll(before);
+
+  const Outcome r =
+      s.Run(RunOptions{.inputHeldOpen = true, .signal = SIGINT, .signalWhenExists = "PUNCTAJ.TXT"});
+
+  EXPECT_EQ(r.status, 255) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(s.Contents(), With(before, "PUNCTAJ.TXT", ""));
+}
+
+// ---------------------------------------------------------------------------
+// Files the grader's user may not write
+
+const std::vector<std::string> Unprivileged = {"setpriv", "--reuid=65534", "--regid=65534",
+                                               "--clear-groups"};
+
+TEST(E2ePermissions, ScoreFileThatMayNotBeWrittenEndsTheRunUnchanged) {
+  {
+    Scratch probe;
+    const Outcome r = probe.Run(RunOptions{.args = {"3"}, .wrapper = Unprivileged});
+    if (r.status != 2 || r.out != Report(2, ReferenceOpenSite)) {
+      GTEST_SKIP() << "cannot run the grader as an unprivileged user with setpriv (" << r << ")";
+    }
+  }
+  struct Case {
+    const char* what;
+    Files before;
+    unsigned site;
+  };
+  const Case cases[] = {
+      {"read-only score file",
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n" + Mark}},
+       ScoreOpenSite},
+      {"read-only score file and no answer",
+       {{"3.OUT", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}},
+       ScoreOpenSite},
+      {"no score file in a directory that may not be written",
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}},
+       ScoreCreateSite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.PutAll(c.before);
+    for (const auto& [name, bytes] : c.before) {
+      fs::permissions(s.work() / name, fs::perms(0444));
+    }
+
+    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = Unprivileged});
+
+    EXPECT_EQ(r.status, 5) << r;
+    EXPECT_EQ(r.out, Report(5, c.site));
+    EXPECT_EQ(s.Contents(), c.before);
+  }
+}
+
+}  // namespace
