@@ -4,7 +4,10 @@
 //
 // The grader command is RUV_GRADER from the environment when it is set (a
 // prefix and a path split on blanks, e.g. "wine ruv-grader.exe"), else the
-// grader built alongside these tests.
+// grader built alongside these tests. RUV_GRADER_HOST=windows says that the
+// command runs the Windows grader (under Wine): the few cases that only
+// Linux can set up are skipped with the reason, and the Windows command
+// line is tested through batch files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -109,6 +112,29 @@ std::vector<std::string> GraderCommand() {
   return words;
 }
 
+bool OnWindows() {
+  const char* host = std::getenv("RUV_GRADER_HOST");
+  return host != nullptr && std::string(host) == "windows";
+}
+
+// The Windows grader's own path, as the programs run under Wine name it:
+// Wine shows the Linux file system as drive Z:.
+std::string WindowsGraderPath() {
+  std::string path = "Z:" + fs::absolute(GraderCommand().back()).string();
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+// Words that run a Windows program under the grader command's prefix.
+std::vector<std::string> WindowsCommand(std::initializer_list<std::string> words) {
+  std::vector<std::string> command = GraderCommand();
+  command.pop_back();
+  command.insert(command.end(), words);
+  return command;
+}
+
 struct Limit {
   int resource;
   rlim_t value;
@@ -127,6 +153,8 @@ struct RunOptions {
   std::optional<Limit> limit = {};
   // Words put before the grader command, e.g. to change the user.
   std::vector<std::string> wrapper = {};
+  // Words run in place of the grader command, e.g. a Windows batch file.
+  std::vector<std::string> command = {};
   // A signal sent once the named file exists in the run's directory.
   int signal = 0;
   std::string signalWhenExists = {};
@@ -159,7 +187,9 @@ constexpr auto RunDeadline = std::chrono::seconds(30);
 Outcome RunGrader(const fs::path& dir, const RunOptions& options) {
   Outcome outcome;
   std::vector<std::string> words = options.wrapper;
-  for (const std::string& w : GraderCommand()) words.push_back(w);
+  for (const std::string& w : options.command.empty() ? GraderCommand() : options.command) {
+    words.push_back(w);
+  }
   for (const std::string& a : options.args) words.push_back(a);
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -460,7 +490,15 @@ struct ArgumentCase {
   std::string referenceName;
   std::string out;
   std::string scoreLine;
+  // The Windows grader's output where it differs: the command line that
+  // Wine forms for the arguments quotes an element holding a blank or TAB.
+  std::string windowsOut = {};
+  // Why the case cannot be formed for the Windows grader.
+  const char* notOnWindows = nullptr;
 };
+
+// Wine's quoting of the elements reaches the Windows grader unchanged.
+const char* const QuotedByWine = "Wine quotes the element, and the quotes reach the grader";
 
 TEST(E2eArguments, FirstCharacterSelectsTheTestAndTheSecondWordIsTheName) {
   const ArgumentCase cases[] = {
@@ -473,21 +511,47 @@ TEST(E2eArguments, FirstCharacterSelectsTheTestAndTheSecondWordIsTheName) {
        {"3", "\"Ion", "Popescu\""},
        "3.OUT",
        Correct("\"Ion", 3, 5),
-       "5\r\n"},
-      {"blank inside one element", {"3", "Ion Popescu"}, "3.OUT", Correct("Ion", 3, 5), "5\r\n"},
-      {"TAB inside one element", {"3", "Ion\tPopescu"}, "3.OUT", Correct("Ion", 3, 5), "5\r\n"},
+       "5\r\n",
+       {},
+       "Wine escapes the quote; E2eWindows runs this command line"},
+      {"blank inside one element",
+       {"3", "Ion Popescu"},
+       "3.OUT",
+       Correct("Ion", 3, 5),
+       "5\r\n",
+       Correct("\"Ion", 3, 5)},
+      {"TAB inside one element",
+       {"3", "Ion\tPopescu"},
+       "3.OUT",
+       Correct("Ion", 3, 5),
+       "5\r\n",
+       Correct("\"Ion", 3, 5)},
       {"control code inside one element",
        {"3", "Ion\x01Popescu"},
        "3.OUT",
        Correct("Ion", 3, 5),
        "5\r\n"},
-      {"both words in one element", {"3 Ion"}, "3.OUT", Correct("Ion", 3, 5), "5\r\n"},
-      {"empty elements disappear", {"", "3", "", "Ion"}, "3.OUT", Correct("Ion", 3, 5), "5\r\n"},
+      {"both words in one element",
+       {"3 Ion"},
+       "3.OUT",
+       Correct("Ion", 3, 5),
+       "5\r\n",
+       {},
+       QuotedByWine},
+      {"empty elements disappear",
+       {"", "3", "", "Ion"},
+       "3.OUT",
+       Correct("Ion", 3, 5),
+       "5\r\n",
+       {},
+       QuotedByWine},
       {"bytes above 127 are printed as they are",
        {"3", "Ion\xc8\x9b"},
        "3.OUT",
        Correct("Ion\xc8\x9b", 3, 5),
-       "5\r\n"},
+       "5\r\n",
+       {},
+       "Wine turns the UTF-8 bytes into the Windows code page"},
       {"200-character first argument leaves no name",
        {std::string(200, '7'), "Ion"},
        "7.OUT",
@@ -506,6 +570,10 @@ TEST(E2eArguments, FirstCharacterSelectsTheTestAndTheSecondWordIsTheName) {
   };
   for (const ArgumentCase& c : cases) {
     SCOPED_TRACE(c.what);
+    if (OnWindows() && c.notOnWindows != nullptr) {
+      std::printf("  not on Windows: %s (%s)\n", c.what, c.notOnWindows);
+      continue;
+    }
     Scratch s;
     const Files before = {{c.referenceName, "12\r\n"}, {"ruv.out", "12\r\n"}};
     s.PutAll(before);
@@ -513,7 +581,7 @@ TEST(E2eArguments, FirstCharacterSelectsTheTestAndTheSecondWordIsTheName) {
     const Outcome r = s.Run(RunOptions{.args = c.args, .input = "99\r\n"});
 
     EXPECT_EQ(r.status, 0) << r;
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.out, OnWindows() && !c.windowsOut.empty() ? c.windowsOut : c.out);
     EXPECT_EQ(s.Contents(), With(before, "PUNCTAJ.TXT", c.scoreLine));
     EXPECT_EQ(r.inputConsumed, 0) << "standard input is read only with no arguments";
   }
@@ -700,6 +768,7 @@ struct ScoreWriteCase {
 // A score file already at the file-size limit: its line cannot be written,
 // and the check after its close ends the run after the verdict lines.
 TEST(E2eFailures, ScoreLineThatCannotBeWrittenEndsTheRunAfterTheVerdict) {
+  if (OnWindows()) GTEST_SKIP() << "Wine reports the Linux file-size limit as a general failure";
   const std::string score = [] {
     std::string lines;
     for (int i = 0; i < 50; ++i) lines += "15\r\n";
@@ -732,6 +801,7 @@ TEST(E2eFailures, ScoreLineThatCannotBeWrittenEndsTheRunAfterTheVerdict) {
 
 // The process may hold only the standard handles and one file more.
 TEST(E2eFailures, NoFreeHandleForTheScoreFile) {
+  if (OnWindows()) GTEST_SKIP() << "a descriptor limit starves Wine itself, not the grader";
   const Limit oneFile{RLIMIT_NOFILE, 4};
   {
     SCOPED_TRACE("existing score file");
@@ -759,6 +829,7 @@ TEST(E2eFailures, NoFreeHandleForTheScoreFile) {
 
 // Room for the reference and the score file, none for the answer file.
 TEST(E2eFailures, AnswerFileThatCannotBeOpenedForAnyReasonIsAbsent) {
+  if (OnWindows()) GTEST_SKIP() << "a descriptor limit starves Wine itself, not the grader";
   Scratch s;
   const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}};
   s.PutAll(before);
@@ -853,10 +924,29 @@ TEST(E2eBreak, InterruptWhileReadingStandardInputEndsWith255AndPrintsNothing) {
 const std::vector<std::string> Unprivileged = {"setpriv", "--reuid=65534", "--regid=65534",
                                                "--clear-groups"};
 
+// The words that run the grader as the unprivileged user. Wine keeps one
+// prefix per user, so the Windows grader gets one of its own in home,
+// made by its first run.
+std::vector<std::string> UnprivilegedWrapper(const Scratch& home) {
+  std::vector<std::string> words = Unprivileged;
+  if (OnWindows()) {
+    const fs::path dir = home.side("wine");
+    fs::create_directory(dir);
+    if (chown(dir.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown: " << std::strerror(errno);
+    words.insert(words.end(),
+                 {"env", "HOME=" + dir.string(), "WINEPREFIX=" + (dir / "prefix").string()});
+  }
+  return words;
+}
+
+// On Windows the files are marked read-only: Wine shows a file that no one
+// may write with the read-only attribute.
 TEST(E2ePermissions, ScoreFileThatMayNotBeWrittenEndsTheRunUnchanged) {
+  Scratch home;
+  const std::vector<std::string> unprivileged = UnprivilegedWrapper(home);
   {
     Scratch probe;
-    const Outcome r = probe.Run(RunOptions{.args = {"3"}, .wrapper = Unprivileged});
+    const Outcome r = probe.Run(RunOptions{.args = {"3"}, .wrapper = unprivileged});
     if (r.status != 2 || r.out != Report(2, ReferenceOpenSite)) {
       GTEST_SKIP() << "cannot run the grader as an unprivileged user with setpriv (" << r << ")";
     }
@@ -884,12 +974,53 @@ TEST(E2ePermissions, ScoreFileThatMayNotBeWrittenEndsTheRunUnchanged) {
     for (const auto& [name, bytes] : c.before) {
       fs::permissions(s.work() / name, fs::perms(0444));
     }
+    if (OnWindows() && c.before.count("PUNCTAJ.TXT") != 0) {
+      const Outcome shown =
+          s.Run(RunOptions{.command = WindowsCommand({"cmd", "/c", "attrib", "PUNCTAJ.TXT"})});
+      EXPECT_NE(shown.out.substr(0, 10).find('R'), std::string::npos) << shown;
+    }
 
-    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = Unprivileged});
+    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = unprivileged});
 
     EXPECT_EQ(r.status, 5) << r;
     EXPECT_EQ(r.out, Report(5, c.site));
     EXPECT_EQ(s.Contents(), c.before);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The Windows command line
+
+// A batch file runs the grader with exactly the command line that it
+// spells, as an operator's batch loop does: the system hands the grader the
+// text after its name with every quote in it.
+TEST(E2eWindows, TheGraderGetsTheCommandLineAsWritten) {
+  if (!OnWindows()) GTEST_SKIP() << "the Windows grader only";
+  const std::string exe = WindowsGraderPath();
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"a quoted name keeps its opening quote", exe + " 3 \"Ion Popescu\"", Correct("\"Ion", 3, 5)},
+      {"a quoted program name ends at its closing quote", "\"" + exe + "\" 3 Ion",
+       Correct("Ion", 3, 5)},
+      {"blanks and TABs between the words", exe + "\t 3 \t  Ion  ", Correct("Ion", 3, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}};
+    s.PutAll(before);
+    s.Put("grade.bat", "@echo off\r\n" + c.line + "\r\n");
+
+    const Outcome r = s.Run(RunOptions{.command = WindowsCommand({"cmd", "/c", "grade.bat"})});
+
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(s.Contents(), With(With(before, "grade.bat", "@echo off\r\n" + c.line + "\r\n"),
+                                 "PUNCTAJ.TXT", "5\r\n"));
   }
 }
 

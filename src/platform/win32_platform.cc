@@ -1,0 +1,300 @@
+// The Win32 host: HANDLEs behind MS-DOS handles in one fixed table, Win32
+// error codes turned into MS-DOS error numbers (win32_errors.cc), and the
+// break key (Ctrl-C, Ctrl-Break) noticed at every call on the system.
+#include "platform/win32_platform.h"
+
+#include <windows.h>
+
+#include "platform/win32_command_line.h"
+#include "platform/win32_errors.h"
+
+namespace ruv {
+namespace {
+
+// Handles 0 to 4 are the standard handles: input, output, error, and two
+// that this host does not have. Files the program opens get 5 and up, as
+// many as MS-DOS's 20 handles of a process leave.
+constexpr uint16_t FirstOwnHandle = 5;
+constexpr uint16_t HandleCount = 20;
+HANDLE handles[HandleCount];
+
+HANDLE HandleOf(uint16_t handle) {
+  if (handle >= HandleCount || handles[handle] == nullptr) return INVALID_HANDLE_VALUE;
+  return handles[handle];
+}
+
+uint16_t LastError() { return DosErrorOfWin32(GetLastError()); }
+
+// The break key. The console runs the control handler on a thread of its
+// own. While the main thread is between two calls on the system, the
+// handler only sets the flag, and the main thread notices it at its next
+// call. While the main thread is inside a call (which may block for ever,
+// reading a pipe), the handler stops the main thread where it is and ends
+// the run itself: the interrupted call is never resumed. The flag is
+// checked after the main thread marks itself inside a call, so either the
+// main thread sees the flag or the handler sees the mark; whoever turns the
+// flag from 1 to 0 runs the break routine.
+HANDLE mainThread = nullptr;
+HANDLE breakEvent = nullptr;
+volatile LONG breakPending = 0;
+volatile LONG inCall = 0;
+volatile LONG handlersInstalled = 0;
+volatile LONG takenOver = 0;
+BreakRoutine breakRoutine = nullptr;
+DivideFaultRoutine divideFaultRoutine = nullptr;
+PVOID divideFaultHandler = nullptr;
+
+LONG Peek(volatile LONG& value) { return InterlockedCompareExchange(&value, 0, 0); }
+
+[[noreturn]] void RunBreakRoutine() {
+  InterlockedExchange(&inCall, 0);
+  breakRoutine();
+  ExitProcess(255);
+}
+
+// Takes the pending break for the calling thread.
+bool ClaimBreak() { return InterlockedCompareExchange(&breakPending, 0, 1) == 1; }
+
+BOOL WINAPI OnControlEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (Peek(handlersInstalled) == 0) return FALSE;
+  InterlockedExchange(&breakPending, 1);
+  SetEvent(breakEvent);
+  // Once a handler runs the program, its own calls notice later breaks.
+  if (Peek(takenOver) != 0 || Peek(inCall) == 0) return TRUE;
+  if (SuspendThread(mainThread) == static_cast<DWORD>(-1)) return TRUE;
+  if (Peek(inCall) != 0 && ClaimBreak()) {
+    InterlockedExchange(&takenOver, 1);
+    RunBreakRoutine();
+  }
+  ResumeThread(mainThread);
+  return TRUE;
+}
+
+// A division by zero and the quotient that does not fit (the smallest
+// number divided by -1) are one processor fault, which Windows reports
+// under two names.
+LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
+  const DWORD code = exception->ExceptionRecord->ExceptionCode;
+  if (code != EXCEPTION_INT_DIVIDE_BY_ZERO && code != EXCEPTION_INT_OVERFLOW) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  if (divideFaultRoutine != nullptr) divideFaultRoutine();
+  ExitProcess(200);
+}
+
+// Runs one call on the system; a break noticed before or after it goes to
+// the break routine instead.
+template <typename Call>
+BOOL Gated(Call call) {
+  InterlockedExchange(&inCall, 1);
+  if (Peek(breakPending) != 0 && ClaimBreak()) RunBreakRoutine();
+  const BOOL done = call();
+  // The code of the call outlives the flag operations.
+  const DWORD error = GetLastError();
+  InterlockedExchange(&inCall, 0);
+  if (Peek(breakPending) != 0 && ClaimBreak()) RunBreakRoutine();
+  SetLastError(error);
+  return done;
+}
+
+// A console read that the break key cuts short returns before the console
+// calls the control handler; the break is awaited a moment, so that the
+// cut read is not taken for the end of the input.
+constexpr DWORD BreakDelayMilliseconds = 100;
+
+void AwaitBreakAfterConsoleRead(HANDLE file) {
+  DWORD mode = 0;
+  if (GetConsoleMode(file, &mode)) WaitForSingleObject(breakEvent, BreakDelayMilliseconds);
+}
+
+constexpr DWORD Sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+uint16_t OpenHandle(const char* name, DWORD access, DWORD disposition, uint16_t& handle) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  Gated([&] {
+    file = CreateFileA(name, access, Sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  });
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  for (uint16_t h = FirstOwnHandle; h < HandleCount; ++h) {
+    if (handles[h] == nullptr) {
+      handles[h] = file;
+      handle = h;
+      return 0;
+    }
+  }
+  CloseHandle(file);
+  return DosTooManyOpenFiles;
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform() : tail_(CommandTailOf(GetCommandLineA())) {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  handles[0] = GetStdHandle(STD_INPUT_HANDLE);
+  handles[1] = GetStdHandle(STD_OUTPUT_HANDLE);
+  handles[2] = GetStdHandle(STD_ERROR_HANDLE);
+  breakEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
+}
+
+CommandTail Win32Platform::GetCommandTail() { return tail_; }
+
+void Win32Platform::Exit(uint8_t status) { ExitProcess(status); }
+
+void Win32Platform::WriteStandardChar(char c) {
+  DWORD written = 0;
+  Gated([&] { return WriteFile(HandleOf(1), &c, 1, &written, nullptr); });
+}
+
+void Win32Platform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) {
+  breakRoutine = onBreak;
+  divideFaultRoutine = onDivideFault;
+  InterlockedExchange(&breakPending, 0);
+  ResetEvent(breakEvent);
+  InterlockedExchange(&handlersInstalled, 1);
+  divideFaultHandler = AddVectoredExceptionHandler(1, OnException);
+  SetConsoleCtrlHandler(OnControlEvent, TRUE);
+}
+
+void Win32Platform::RestoreHandlers() {
+  if (InterlockedExchange(&handlersInstalled, 0) == 0) return;
+  SetConsoleCtrlHandler(OnControlEvent, FALSE);
+  if (divideFaultHandler != nullptr) RemoveVectoredExceptionHandler(divideFaultHandler);
+  divideFaultHandler = nullptr;
+  breakRoutine = nullptr;
+  InterlockedExchange(&breakPending, 0);
+}
+
+uint32_t Win32Platform::FreeStackBytes() {
+  // The stack is one reserved region; the system keeps its last pages as
+  // the guard against overflow.
+  constexpr uintptr_t GuardReserve = 16 * 1024;
+  MEMORY_BASIC_INFORMATION region = {};
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (VirtualQuery(reinterpret_cast<const void*>(here), &region, sizeof region) == 0) {
+    return UINT32_MAX;
+  }
+  const auto bottom = reinterpret_cast<uintptr_t>(region.AllocationBase) + GuardReserve;
+  if (here <= bottom) return 0;
+  const uint64_t free = here - bottom;
+  return free > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(free);
+}
+
+uint16_t Win32Platform::Open(const char* name, OpenAccess access, uint16_t& handle) {
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory is refused with 5.
+  const DWORD rights = access == OpenAccess::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  return OpenHandle(name, rights, OPEN_EXISTING, handle);
+}
+
+uint16_t Win32Platform::Exists(const char* name, bool& exists) {
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  Gated([&] {
+    attributes = GetFileAttributesA(name);
+    return attributes != INVALID_FILE_ATTRIBUTES;
+  });
+  exists = true;
+  if (attributes != INVALID_FILE_ATTRIBUTES) return 0;
+  const uint16_t code = LastError();
+  if (code == DosFileNotFound) {
+    exists = false;
+    return 0;
+  }
+  return code;
+}
+
+uint16_t Win32Platform::Create(const char* name, uint16_t& handle) {
+  return OpenHandle(name, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, handle);
+}
+
+uint16_t Win32Platform::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) {
+  got = 0;
+  const HANDLE file = HandleOf(handle);
+  DWORD n = 0;
+  const BOOL done = Gated([&] {
+    const BOOL read = ReadFile(file, bytes, count, &n, nullptr);
+    const DWORD error = GetLastError();
+    if (read ? n == 0 : error == ERROR_OPERATION_ABORTED) AwaitBreakAfterConsoleRead(file);
+    SetLastError(error);
+    return read;
+  });
+  if (!done) {
+    // A pipe whose writer has gone is at its end.
+    const DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    return DosErrorOfWin32(error);
+  }
+  got = static_cast<uint16_t>(n);
+  return 0;
+}
+
+uint16_t Win32Platform::Write(uint16_t handle, const uint8_t* bytes, uint16_t count,
+                              uint16_t& written) {
+  written = 0;
+  const HANDLE file = HandleOf(handle);
+  while (written < count) {
+    DWORD n = 0;
+    if (!Gated([&] { return WriteFile(file, bytes + written, count - written, &n, nullptr); })) {
+      const DWORD error = GetLastError();
+      return IsRoomExhaustedWin32(error) ? 0 : DosErrorOfWin32(error);
+    }
+    if (n == 0) break;
+    written = static_cast<uint16_t>(written + n);
+  }
+  if (count == 0) Gated([] { return TRUE; });
+  return 0;
+}
+
+uint16_t Win32Platform::Seek(uint16_t handle, int32_t offset, SeekOrigin origin,
+                             uint32_t& position) {
+  const HANDLE file = HandleOf(handle);
+  LONG high = offset < 0 ? -1 : 0;
+  DWORD method = FILE_CURRENT;
+  switch (origin) {
+    case SeekOrigin::Start:
+      high = 0;
+      method = FILE_BEGIN;
+      break;
+    case SeekOrigin::Current: break;
+    case SeekOrigin::End: method = FILE_END; break;
+  }
+  DWORD low = 0;
+  const BOOL done = Gated([&] {
+    // INVALID_SET_FILE_POINTER is also a valid low half of a position.
+    SetLastError(NO_ERROR);
+    low = SetFilePointer(file, offset, &high, method);
+    return low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR;
+  });
+  if (!done) return LastError();
+  position = low;
+  return 0;
+}
+
+uint16_t Win32Platform::Truncate(uint16_t handle) {
+  const HANDLE file = HandleOf(handle);
+  return Gated([&] { return SetEndOfFile(file); }) ? 0 : LastError();
+}
+
+uint16_t Win32Platform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
+  const HANDLE file = HandleOf(handle);
+  DWORD type = FILE_TYPE_UNKNOWN;
+  const BOOL known = Gated([&] {
+    SetLastError(NO_ERROR);
+    type = GetFileType(file);
+    return type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+  });
+  // The console is a character device (so are NUL and the serial ports);
+  // a disk file or a pipe is not.
+  isDevice = type == FILE_TYPE_CHAR;
+  return known ? 0 : LastError();
+}
+
+uint16_t Win32Platform::Close(uint16_t handle) {
+  const HANDLE file = HandleOf(handle);
+  if (handle >= FirstOwnHandle && handle < HandleCount) handles[handle] = nullptr;
+  return Gated([&] { return CloseHandle(file); }) ? 0 : LastError();
+}
+
+}  // namespace ruv
