@@ -63,6 +63,11 @@ BOOL WINAPI OnControlEvent(DWORD event) {
   // Once a handler runs the program, its own calls notice later breaks.
   if (Peek(takenOver) != 0 || Peek(inCall) == 0) return TRUE;
   if (SuspendThread(mainThread) == static_cast<DWORD>(-1)) return TRUE;
+  // The suspension takes hold later; asking for the thread's registers
+  // waits until it has.
+  CONTEXT registers = {};
+  registers.ContextFlags = CONTEXT_CONTROL;
+  GetThreadContext(mainThread, &registers);
   if (Peek(inCall) != 0 && ClaimBreak()) {
     InterlockedExchange(&takenOver, 1);
     RunBreakRoutine();
