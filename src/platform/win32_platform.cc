@@ -137,9 +137,16 @@ uint16_t OpenHandle(const char* name, DWORD access, DWORD disposition, uint16_t&
 
 Win32Platform::Win32Platform() : tail_(CommandTailOf(GetCommandLineA())) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  handles[0] = GetStdHandle(STD_INPUT_HANDLE);
-  handles[1] = GetStdHandle(STD_OUTPUT_HANDLE);
-  handles[2] = GetStdHandle(STD_ERROR_HANDLE);
+  // A process started with no standard handle at all reads and writes NUL
+  // there, as a closed descriptor gets /dev/null on Linux.
+  const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (uint16_t h = 0; h < 3; ++h) {
+    handles[h] = GetStdHandle(standard[h]);
+    if (handles[h] == nullptr || handles[h] == INVALID_HANDLE_VALUE) {
+      handles[h] = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, Sharing, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+    }
+  }
   breakEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
                   FALSE, DUPLICATE_SAME_ACCESS);
