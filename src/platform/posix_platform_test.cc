@@ -136,6 +136,16 @@ TEST_F(PosixFilesTest, SeekTruncateAndTheDeviceQuery) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "012345");
 }
 
+TEST_F(PosixFilesTest, APositionBeyond32BitsIsASeekError) {
+  uint16_t handle = 0;
+  ASSERT_EQ(host.Create("huge.txt", handle), 0);
+  ASSERT_EQ(::ftruncate(handle - 2, (off_t{1} << 32) + 10), 0);  // sparse
+  uint32_t position = 0;
+  EXPECT_EQ(host.Seek(handle, 0, SeekOrigin::End, position), DosSeekError);
+  EXPECT_EQ(host.Seek(handle, 5, SeekOrigin::Start, position), 0);
+  EXPECT_EQ(position, 5u);
+}
+
 TEST_F(PosixFilesTest, AWriteRefusedForLackOfRoomIsShort) {
   uint16_t handle = 0;
   ASSERT_EQ(host.Create("big.txt", handle), 0);
