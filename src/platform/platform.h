@@ -86,6 +86,10 @@ class Platform {
   virtual uint16_t Truncate(uint16_t handle) = 0;
   // Whether the handle is a character device (a terminal).
   virtual uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) = 0;
+  // Whether a handle that Open gave for reading is a regular disk file, as
+  // the host learnt when it opened it (no call on the system); a host that
+  // cannot tell says no.
+  virtual bool IsRegularFile(uint16_t /*handle*/) { return false; }
   virtual uint16_t Close(uint16_t handle) = 0;
 
  protected:

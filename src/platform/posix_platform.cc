@@ -171,6 +171,14 @@ int OpenNamed(const char* name, int flags) {
   return OpenDescriptor(variant, flags);
 }
 
+// Records whether a descriptor the program opened is a regular file read
+// through Open; descriptors from 64 on are never marked.
+void MarkRegular(uint64_t& marks, int descriptor, bool regular) {
+  if (descriptor < 0 || descriptor >= 64) return;
+  const uint64_t bit = uint64_t{1} << descriptor;
+  marks = regular ? marks | bit : marks & ~bit;
+}
+
 }  // namespace
 
 uint16_t DosErrorOf(int hostError) {
@@ -268,10 +276,14 @@ uint16_t PosixPlatform::Open(const char* name, OpenAccess access, uint16_t& hand
   if (readOnly) {
     // A directory opens for reading on POSIX but never on MS-DOS.
     struct stat status = {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    const bool known = ::fstat(fd, &status) == 0;
+    if (known && S_ISDIR(status.st_mode)) {
       ::close(fd);
       return DosAccessDenied;
     }
+    if (known && S_ISREG(status.st_mode)) MarkRegular(regularFiles_, fd, true);
+  } else {
+    MarkRegular(regularFiles_, fd, false);
   }
   return HandleFor(fd, handle);
 }
@@ -293,6 +305,7 @@ uint16_t PosixPlatform::Create(const char* name, uint16_t& handle) {
   int fd = OpenNamed(name, O_RDWR | O_TRUNC);
   if (fd < 0 && errno == ENOENT) fd = OpenDescriptor(name, O_RDWR | O_CREAT | O_TRUNC);
   if (fd < 0) return DosErrorOf(errno);
+  MarkRegular(regularFiles_, fd, false);
   return HandleFor(fd, handle);
 }
 
@@ -357,8 +370,14 @@ uint16_t PosixPlatform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
   return DosInvalidHandle;
 }
 
+bool PosixPlatform::IsRegularFile(uint16_t handle) {
+  const int fd = DescriptorOf(handle);
+  return handle >= FirstOwnHandle && fd < 64 && (regularFiles_ >> fd & 1) != 0;
+}
+
 uint16_t PosixPlatform::Close(uint16_t handle) {
   const int fd = DescriptorOf(handle);
+  if (handle >= FirstOwnHandle) MarkRegular(regularFiles_, fd, false);
   long done = Gated([&] { return static_cast<long>(::close(fd)); });
   // On Linux the descriptor is gone even when close reports EINTR.
   if (done < 0 && errno != EINTR) return DosErrorOf(errno);
