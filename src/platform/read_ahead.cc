@@ -28,15 +28,15 @@ void ReadAheadPlatform::Forget(uint16_t handle) {
   if (Block* b = BlockOf(handle)) b->inUse = false;
 }
 
-uint16_t ReadAheadPlatform::GiveBack(Block& block) {
-  const uint16_t unread = static_cast<uint16_t>(block.end - block.pos);
-  if (unread != 0) {
-    uint32_t position = 0;
-    const uint16_t code = host_.Seek(block.handle, -int32_t{unread}, SeekOrigin::Current, position);
-    if (code != 0) return code;
-  }
-  block.pos = 0;
-  block.end = 0;
+uint16_t ReadAheadPlatform::GiveBack(uint16_t handle) {
+  Block* b = BlockOf(handle);
+  if (b == nullptr || b->pos == b->end) return 0;
+  uint32_t position = 0;
+  const int32_t unread = b->end - b->pos;
+  const uint16_t code = host_.Seek(handle, -unread, SeekOrigin::Current, position);
+  if (code != 0) return code;
+  b->pos = 0;
+  b->end = 0;
   return 0;
 }
 
@@ -108,28 +108,19 @@ uint16_t ReadAheadPlatform::Read(uint16_t handle, uint8_t* bytes, uint16_t count
 
 uint16_t ReadAheadPlatform::Write(uint16_t handle, const uint8_t* bytes, uint16_t count,
                                   uint16_t& written) {
-  Block* b = BlockOf(handle);
-  if (b != nullptr) {
-    written = 0;
-    if (const uint16_t code = GiveBack(*b)) return code;
-  }
+  written = 0;
+  if (const uint16_t code = GiveBack(handle)) return code;
   return host_.Write(handle, bytes, count, written);
 }
 
 uint16_t ReadAheadPlatform::Seek(uint16_t handle, int32_t offset, SeekOrigin origin,
                                  uint32_t& position) {
-  Block* b = BlockOf(handle);
-  if (b != nullptr) {
-    if (const uint16_t code = GiveBack(*b)) return code;
-  }
+  if (const uint16_t code = GiveBack(handle)) return code;
   return host_.Seek(handle, offset, origin, position);
 }
 
 uint16_t ReadAheadPlatform::Truncate(uint16_t handle) {
-  Block* b = BlockOf(handle);
-  if (b != nullptr) {
-    if (const uint16_t code = GiveBack(*b)) return code;
-  }
+  if (const uint16_t code = GiveBack(handle)) return code;
   return host_.Truncate(handle);
 }
 

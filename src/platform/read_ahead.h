@@ -66,10 +66,10 @@ class ReadAheadPlatform final : public Platform {
   Block* BlockOf(uint16_t handle);
   // Frees a block that a handle the host has reused still holds.
   void Forget(uint16_t handle);
-  // Moves the host's position back to the first byte not handed on and
-  // empties the block, so that a call other than a read sees the position
-  // the program expects. Returns the failed seek's code.
-  uint16_t GiveBack(Block& block);
+  // Moves the host's position back to the first byte of the handle's block
+  // not handed on and empties the block, so that a call other than a read
+  // sees the position the program expects. Returns the failed seek's code.
+  uint16_t GiveBack(uint16_t handle);
 
   // Never initialised, so that a page of it is first touched by the host's
   // read: only bytes[pos..end) of a block are ever taken. It comes first so
