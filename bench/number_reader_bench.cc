@@ -36,7 +36,7 @@ void SkipBlanks(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(host.bytes.size()));
 }
-BENCHMARK(SkipBlanks)->Arg(1 << 20)->Arg(16 << 20);
+BENCHMARK(SkipBlanks)->Arg(256 << 10)->Arg(16 << 20);
 
 // One answer a line: the cost of reading one number and the rest of its
 // line.

@@ -273,6 +273,7 @@ uint16_t PosixPlatform::Open(const char* name, OpenAccess access, uint16_t& hand
   const bool readOnly = access == OpenAccess::ReadOnly;
   int fd = OpenNamed(name, readOnly ? O_RDONLY : O_RDWR);
   if (fd < 0) return DosErrorOf(errno);
+  bool regular = false;
   if (readOnly) {
     // A directory opens for reading on POSIX but never on MS-DOS.
     struct stat status = {};
@@ -281,11 +282,11 @@ uint16_t PosixPlatform::Open(const char* name, OpenAccess access, uint16_t& hand
       ::close(fd);
       return DosAccessDenied;
     }
-    if (known && S_ISREG(status.st_mode)) MarkRegular(regularFiles_, fd, true);
-  } else {
-    MarkRegular(regularFiles_, fd, false);
+    regular = known && S_ISREG(status.st_mode);
   }
-  return HandleFor(fd, handle);
+  const uint16_t code = HandleFor(fd, handle);
+  if (code == 0) MarkRegular(regularFiles_, fd, regular);
+  return code;
 }
 
 uint16_t PosixPlatform::Exists(const char* name, bool& exists) {
@@ -305,8 +306,9 @@ uint16_t PosixPlatform::Create(const char* name, uint16_t& handle) {
   int fd = OpenNamed(name, O_RDWR | O_TRUNC);
   if (fd < 0 && errno == ENOENT) fd = OpenDescriptor(name, O_RDWR | O_CREAT | O_TRUNC);
   if (fd < 0) return DosErrorOf(errno);
-  MarkRegular(regularFiles_, fd, false);
-  return HandleFor(fd, handle);
+  const uint16_t code = HandleFor(fd, handle);
+  if (code == 0) MarkRegular(regularFiles_, fd, false);
+  return code;
 }
 
 uint16_t PosixPlatform::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) {
