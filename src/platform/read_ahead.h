@@ -25,7 +25,8 @@ namespace ruv {
 
 class ReadAheadPlatform final : public Platform {
  public:
-  // A block fits the processor's first-level cache with room to spare.
+  // A block stays in the processor's second-level cache, and its size is a
+  // count that one read can ask for.
   static constexpr uint16_t BlockSize = 32768;
   // The grader holds two files open for reading at once: the reference
   // answer and the contestant's. Any further one is read directly.
