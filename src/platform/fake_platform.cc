@@ -9,8 +9,10 @@
 
 namespace ruv {
 
-int FakePlatform::Run(void (*program)()) {
-  UseHost(*this);
+int FakePlatform::Run(void (*program)()) { return Run(program, *this); }
+
+int FakePlatform::Run(void (*program)(), Platform& front) {
+  UseHost(front);
   exitStatus = -1;
   running_ = true;
   if (setjmp(exitJump_) == 0) program();
@@ -236,6 +238,13 @@ uint16_t FakePlatform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
   else
     return Finish(DosInvalidHandle);
   return 0;
+}
+
+bool FakePlatform::IsRegularFile(uint16_t handle) {
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) return false;
+  const File& f = files[open->second.name];
+  return !f.device && !f.directory;
 }
 
 uint16_t FakePlatform::Close(uint16_t handle) {

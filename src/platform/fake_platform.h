@@ -80,9 +80,10 @@ class FakePlatform final : public Platform {
   std::vector<Call> calls;
   int exitStatus = -1;
 
-  // Makes this the host and runs the program until it ends the process;
-  // returns its exit status.
+  // Makes this, or a host in front of it, the host and runs the program
+  // until it ends the process; returns its exit status.
   int Run(void (*program)());
+  int Run(void (*program)(), Platform& front);
 
   uint32_t CallCount() const { return static_cast<uint32_t>(calls.size()); }
   // The file position of an open handle.
@@ -107,6 +108,8 @@ class FakePlatform final : public Platform {
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
   uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
+  // Known from the open, so neither logged nor ever failing.
+  bool IsRegularFile(uint16_t handle) override;
   uint16_t Close(uint16_t handle) override;
 
   BreakRoutine breakRoutine = nullptr;

@@ -18,12 +18,14 @@ inline constexpr uint16_t DosAccessDenied = 5;
 inline constexpr uint16_t DosInvalidHandle = 6;
 inline constexpr uint16_t DosNotEnoughMemory = 8;
 inline constexpr uint16_t DosInvalidAccess = 12;
-inline constexpr uint16_t DosInvalidData = 13;
 inline constexpr uint16_t DosSeekError = 25;
 inline constexpr uint16_t DosWriteFault = 29;
 inline constexpr uint16_t DosReadFault = 30;
 inline constexpr uint16_t DosGeneralFailure = 31;
-inline constexpr uint16_t DosSharingViolation = 32;
+
+// Handles 0 to 4 are the standard handles, never closed; files the program
+// opens get this handle or a higher one.
+inline constexpr uint16_t FirstOwnHandle = 5;
 
 // A critical (hardware) error n makes the failing call return this + n % 32.
 inline constexpr uint16_t DosCriticalErrorBase = 150;
@@ -84,6 +86,10 @@ class Platform {
   virtual uint16_t Truncate(uint16_t handle) = 0;
   // Whether the handle is a character device (a terminal).
   virtual uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) = 0;
+  // Whether a handle that Open gave for reading is a regular disk file, as
+  // the host learnt when it opened it (no call on the system); a host that
+  // cannot tell says no.
+  virtual bool IsRegularFile(uint16_t /*handle*/) { return false; }
   virtual uint16_t Close(uint16_t handle) = 0;
 
  protected:

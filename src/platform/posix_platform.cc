@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -24,7 +25,6 @@ namespace {
 // always 3 or more, is handle descriptor + 2, so that it never takes the
 // place of the standard handles 3 and 4 that are never closed.
 constexpr int HandleShift = 2;
-constexpr uint16_t FirstOwnHandle = 5;
 
 int DescriptorOf(uint16_t handle) {
   return handle < FirstOwnHandle ? handle : handle - HandleShift;
@@ -115,34 +115,38 @@ struct DirectoryEntryHeader {
 };
 
 // Finds the entry of the current directory whose name equals name ignoring
-// ASCII case, the first in byte order when several do.
-bool FindCaseVariant(const char* name, char (&found)[256]) {
-  if (std::strchr(name, '/') != nullptr) return false;
+// ASCII case, the first in byte order when several do. Gives 0 when one is
+// found, 2 when none is, and the code of a failure to list the directory.
+uint16_t FindCaseVariant(const char* name, char (&found)[256]) {
+  if (std::strchr(name, '/') != nullptr) return DosFileNotFound;
   int dir = static_cast<int>(
       Gated([] { return static_cast<long>(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }));
-  if (dir < 0) return false;
-  bool any = false;
+  if (dir < 0) return DosErrorOf(errno);
+  uint16_t code = DosFileNotFound;
   alignas(8) char entries[8192];
   for (;;) {
     long size = Gated([&] { return ::syscall(SYS_getdents64, dir, entries, sizeof entries); });
+    if (size < 0) code = DosErrorOf(errno);
     if (size <= 0) break;
     for (long at = 0; at < size;) {
       const auto* entry = reinterpret_cast<const DirectoryEntryHeader*>(entries + at);
       at += entry->length;
-      const char* entryName = entry->name;
+      const char* entryName = entries + (at - entry->length) + offsetof(DirectoryEntryHeader, name);
       if (std::strlen(entryName) >= sizeof found) continue;
       if (!SameIgnoringCase(entryName, name)) continue;
-      if (any && std::strcmp(entryName, found) >= 0) continue;
+      if (code == 0 && std::strcmp(entryName, found) >= 0) continue;
       std::strcpy(found, entryName);
-      any = true;
+      code = 0;
     }
   }
   ::close(dir);
-  return any;
+  return code;
 }
 
 uint16_t HandleFor(int descriptor, uint16_t& handle) {
-  if (descriptor > 0xFFFF - HandleShift) {
+  // Below 3 only when a standard descriptor was closed and could not be
+  // reopened: such a file would be read or written as a standard handle.
+  if (descriptor < 3 || descriptor > 0xFFFF - HandleShift) {
     ::close(descriptor);
     return DosTooManyOpenFiles;
   }
@@ -160,11 +164,19 @@ int OpenNamed(const char* name, int flags) {
   int fd = OpenDescriptor(name, flags);
   if (fd >= 0 || errno != ENOENT) return fd;
   char variant[256];
-  if (!FindCaseVariant(name, variant)) {
+  if (FindCaseVariant(name, variant) != 0) {
     errno = ENOENT;
     return -1;
   }
   return OpenDescriptor(variant, flags);
+}
+
+// Records whether a descriptor the program opened is a regular file read
+// through Open; descriptors from 64 on are never marked.
+void MarkRegular(uint64_t& marks, int descriptor, bool regular) {
+  if (descriptor < 0 || descriptor >= 64) return;
+  const uint64_t bit = uint64_t{1} << descriptor;
+  marks = regular ? marks | bit : marks & ~bit;
 }
 
 }  // namespace
@@ -227,6 +239,9 @@ void PosixPlatform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onD
   action.sa_flags = SA_NODEFER;
   action.sa_handler = OnBreakSignal;
   ::sigaction(SIGINT, &action, &replacedBreak);
+  // A grader started with the break ignored (a background job, nohup)
+  // keeps ignoring it.
+  if (replacedBreak.sa_handler == SIG_IGN) ::sigaction(SIGINT, &replacedBreak, nullptr);
   action.sa_flags = SA_NODEFER;
   action.sa_handler = OnDivideFaultSignal;
   ::sigaction(SIGFPE, &action, &replacedDivideFault);
@@ -258,26 +273,32 @@ uint16_t PosixPlatform::Open(const char* name, OpenAccess access, uint16_t& hand
   const bool readOnly = access == OpenAccess::ReadOnly;
   int fd = OpenNamed(name, readOnly ? O_RDONLY : O_RDWR);
   if (fd < 0) return DosErrorOf(errno);
+  bool regular = false;
   if (readOnly) {
     // A directory opens for reading on POSIX but never on MS-DOS.
     struct stat status = {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    const bool known = ::fstat(fd, &status) == 0;
+    if (known && S_ISDIR(status.st_mode)) {
       ::close(fd);
       return DosAccessDenied;
     }
+    regular = known && S_ISREG(status.st_mode);
   }
-  return HandleFor(fd, handle);
+  const uint16_t code = HandleFor(fd, handle);
+  if (code == 0) MarkRegular(regularFiles_, fd, regular);
+  return code;
 }
 
 uint16_t PosixPlatform::Exists(const char* name, bool& exists) {
   struct stat status = {};
   long found = Gated([&] { return static_cast<long>(::lstat(name, &status)); });
+  exists = true;
   if (found < 0 && errno == ENOENT) {
     char variant[256];
-    exists = FindCaseVariant(name, variant);
-    return 0;
+    const uint16_t code = FindCaseVariant(name, variant);
+    if (code == DosFileNotFound) exists = false;
+    return code == DosFileNotFound ? 0 : code;
   }
-  exists = true;
   return found < 0 ? DosErrorOf(errno) : 0;
 }
 
@@ -285,7 +306,9 @@ uint16_t PosixPlatform::Create(const char* name, uint16_t& handle) {
   int fd = OpenNamed(name, O_RDWR | O_TRUNC);
   if (fd < 0 && errno == ENOENT) fd = OpenDescriptor(name, O_RDWR | O_CREAT | O_TRUNC);
   if (fd < 0) return DosErrorOf(errno);
-  return HandleFor(fd, handle);
+  const uint16_t code = HandleFor(fd, handle);
+  if (code == 0) MarkRegular(regularFiles_, fd, false);
+  return code;
 }
 
 uint16_t PosixPlatform::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) {
@@ -327,6 +350,8 @@ uint16_t PosixPlatform::Seek(uint16_t handle, int32_t offset, SeekOrigin origin,
   }
   long at = Gated([&] { return static_cast<long>(::lseek(fd, distance, whence)); });
   if (at < 0) return DosErrorOf(errno);
+  // A position is 32 bits wide; a larger one cannot be named.
+  if (at > static_cast<long>(UINT32_MAX)) return DosSeekError;
   position = static_cast<uint32_t>(at);
   return 0;
 }
@@ -347,8 +372,14 @@ uint16_t PosixPlatform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
   return DosInvalidHandle;
 }
 
+bool PosixPlatform::IsRegularFile(uint16_t handle) {
+  const int fd = DescriptorOf(handle);
+  return handle >= FirstOwnHandle && fd < 64 && (regularFiles_ >> fd & 1) != 0;
+}
+
 uint16_t PosixPlatform::Close(uint16_t handle) {
   const int fd = DescriptorOf(handle);
+  if (handle >= FirstOwnHandle) MarkRegular(regularFiles_, fd, false);
   long done = Gated([&] { return static_cast<long>(::close(fd)); });
   // On Linux the descriptor is gone even when close reports EINTR.
   if (done < 0 && errno != EINTR) return DosErrorOf(errno);

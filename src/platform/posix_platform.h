@@ -28,6 +28,7 @@ class PosixPlatform final : public Platform {
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
   uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
+  bool IsRegularFile(uint16_t handle) override;
   uint16_t Close(uint16_t handle) override;
 
  private:
@@ -36,6 +37,8 @@ class PosixPlatform final : public Platform {
   char tail_[TailCapacity];
   uint8_t tailLength_ = 0;
   uintptr_t stackTop_ = 0;
+  // Descriptors below 64 opened read-only on a regular file, one bit each.
+  uint64_t regularFiles_ = 0;
 };
 
 // The MS-DOS error number for a host errno value; every value not in the

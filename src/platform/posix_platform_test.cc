@@ -1,5 +1,6 @@
 // The POSIX host's own decisions: the command tail, the error table, names
-// found regardless of case, and directories refused as on MS-DOS.
+// found regardless of case, directories refused as on MS-DOS, and which
+// files are regular.
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
@@ -134,6 +135,38 @@ TEST_F(PosixFilesTest, SeekTruncateAndTheDeviceQuery) {
   EXPECT_EQ(host.Close(handle), 0);
   std::ifstream in("s.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "012345");
+}
+
+TEST_F(PosixFilesTest, APositionBeyond32BitsIsASeekError) {
+  uint16_t handle = 0;
+  ASSERT_EQ(host.Create("huge.txt", handle), 0);
+  ASSERT_EQ(::ftruncate(handle - 2, (off_t{1} << 32) + 10), 0);  // sparse
+  uint32_t position = 0;
+  EXPECT_EQ(host.Seek(handle, 0, SeekOrigin::End, position), DosSeekError);
+  EXPECT_EQ(host.Seek(handle, 5, SeekOrigin::Start, position), 0);
+  EXPECT_EQ(position, 5u);
+}
+
+// Only a regular file opened for reading may be read ahead.
+TEST_F(PosixFilesTest, KnowsTheRegularFilesOpenedForReading) {
+  Put("a.txt", "a");
+  uint16_t reading = 0;
+  uint16_t writing = 0;
+  uint16_t device = 0;
+  ASSERT_EQ(host.Open("a.txt", OpenAccess::ReadOnly, reading), 0);
+  ASSERT_EQ(host.Open("a.txt", OpenAccess::ReadWrite, writing), 0);
+  ASSERT_EQ(host.Open("/dev/null", OpenAccess::ReadOnly, device), 0);
+  EXPECT_TRUE(host.IsRegularFile(reading));
+  EXPECT_FALSE(host.IsRegularFile(writing));
+  EXPECT_FALSE(host.IsRegularFile(device));
+  EXPECT_FALSE(host.IsRegularFile(0));
+  EXPECT_EQ(host.Close(reading), 0);
+  EXPECT_FALSE(host.IsRegularFile(reading));
+  // The descriptor, reused for writing, is no longer marked.
+  uint16_t created = 0;
+  ASSERT_EQ(host.Create("b.txt", created), 0);
+  EXPECT_EQ(created, reading);
+  EXPECT_FALSE(host.IsRegularFile(created));
 }
 
 TEST_F(PosixFilesTest, AWriteRefusedForLackOfRoomIsShort) {

@@ -13,10 +13,11 @@ namespace {
 
 // Handles 0 to 4 are the standard handles: input, output, error, and two
 // that this host does not have. Files the program opens get 5 and up, as
-// many as MS-DOS's 20 handles of a process leave.
-constexpr uint16_t FirstOwnHandle = 5;
+// many as MS-DOS's 20 handles of a process leave. Each records whether it
+// was opened for reading on a regular disk file.
 constexpr uint16_t HandleCount = 20;
 HANDLE handles[HandleCount];
+bool regularFiles[HandleCount];
 
 HANDLE HandleOf(uint16_t handle) {
   if (handle >= HandleCount || handles[handle] == nullptr) return INVALID_HANDLE_VALUE;
@@ -116,6 +117,7 @@ void AwaitBreakAfterConsoleRead(HANDLE file) {
 constexpr DWORD Sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 uint16_t OpenHandle(const char* name, DWORD access, DWORD disposition, uint16_t& handle) {
+  const bool readOnly = access == GENERIC_READ;
   HANDLE file = INVALID_HANDLE_VALUE;
   Gated([&] {
     file = CreateFileA(name, access, Sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -125,6 +127,7 @@ uint16_t OpenHandle(const char* name, DWORD access, DWORD disposition, uint16_t&
   for (uint16_t h = FirstOwnHandle; h < HandleCount; ++h) {
     if (handles[h] == nullptr) {
       handles[h] = file;
+      regularFiles[h] = readOnly && GetFileType(file) == FILE_TYPE_DISK;
       handle = h;
       return 0;
     }
@@ -280,6 +283,8 @@ uint16_t Win32Platform::Seek(uint16_t handle, int32_t offset, SeekOrigin origin,
     return low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR;
   });
   if (!done) return LastError();
+  // A position is 32 bits wide; a larger one cannot be named.
+  if (high != 0) return DosSeekError;
   position = low;
   return 0;
 }
@@ -303,9 +308,16 @@ uint16_t Win32Platform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
   return known ? 0 : LastError();
 }
 
+bool Win32Platform::IsRegularFile(uint16_t handle) {
+  return handle >= FirstOwnHandle && handle < HandleCount && regularFiles[handle];
+}
+
 uint16_t Win32Platform::Close(uint16_t handle) {
   const HANDLE file = HandleOf(handle);
-  if (handle >= FirstOwnHandle && handle < HandleCount) handles[handle] = nullptr;
+  if (handle >= FirstOwnHandle && handle < HandleCount) {
+    handles[handle] = nullptr;
+    regularFiles[handle] = false;
+  }
   return Gated([&] { return CloseHandle(file); }) ? 0 : LastError();
 }
 

@@ -29,6 +29,7 @@ class Win32Platform final : public Platform {
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
   uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
+  bool IsRegularFile(uint16_t handle) override;
   uint16_t Close(uint16_t handle) override;
 
  private:

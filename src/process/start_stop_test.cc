@@ -84,6 +84,13 @@ TEST_F(EndSequenceTest, ABreakDuringTheEndSequenceRestartsItAsABreakEnd) {
   EXPECT_EQ(fake.standardOutput, "");
 }
 
+TEST_F(EndSequenceTest, ABreakWhileStartUpOpensStandardOutputEndsWith255) {
+  fake.breakAt = 1;  // the device query of handle 1
+  const int status = fake.Run([] { StartRun(); });
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(fake.standardOutput, "");
+}
+
 TEST_F(EndSequenceTest, StartUpOpensNothingOnTheHost) {
   fake.Run([] {
     StartRun();

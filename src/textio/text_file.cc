@@ -9,13 +9,12 @@ namespace ruv {
 namespace {
 
 constexpr uint8_t EndOfFileMark = 26;
-constexpr uint16_t FirstOwnHandle = 5;
 
 // Sets the position where appended text goes: on the first end-of-file mark
 // in the last 128 bytes, cutting the file there, or else at the end.
 // Failures here are not reported, with one exception: when no step could
 // put the position at the mark or at the end, the text would overwrite
-// bytes of the file, so that code is returned and the open fails.
+// bytes before the mark, so that code is returned and the open fails.
 uint16_t SeekAppendPoint(TextFile& file) {
   Platform& host = Host();
   uint32_t size = 0;
@@ -32,11 +31,12 @@ uint16_t SeekAppendPoint(TextFile& file) {
 
   for (uint16_t i = 0; i < got; ++i) {
     if (file.ownBuffer[i] != EndOfFileMark) continue;
-    if (host.Seek(file.handle, static_cast<int32_t>(start + i), SeekOrigin::Start, position) == 0 &&
-        host.Truncate(file.handle) == 0) {
+    if (host.Seek(file.handle, static_cast<int32_t>(start + i), SeekOrigin::Start, position) == 0) {
+      // Even when the cut fails, new text goes on the mark, over what the
+      // cut would have dropped.
+      host.Truncate(file.handle);
       return 0;
     }
-    // The cut failed: append after every byte instead.
     return host.Seek(file.handle, 0, SeekOrigin::End, position);
   }
 
@@ -74,7 +74,11 @@ uint16_t WriteBuffer(TextFile& file, uint16_t& written) {
 
 }  // namespace
 
-void CallRoutine(TextRoutine routine, TextFile& file) { RecordIoResult(routine(file)); }
+void CallRoutine(TextRoutine routine, TextFile& file) {
+  // A slot is still absent when a break ends the run in the middle of the
+  // open that fills it.
+  if (routine != nullptr) RecordIoResult(routine(file));
+}
 
 void BindTextFile(TextFile& file, const ShortString& name) {
   file.handle = 0;

@@ -89,11 +89,28 @@ const ReadCase ReadCases[] = {
     // refill of the whole-buffer reads.
     {std::string(125, ' ') + "12345\r\nX", 12345, 0, "\r\nX", "X"},
     {std::string(126, ' ') + "7\r\nX", 7, 0, "\r\nX", "X"},
+    // The same across a refill of the read-ahead's block.
+    {std::string(ReadAheadPlatform::BlockSize - 2, ' ') + "12345\r\nX", 12345, 0, "\r\nX", "X"},
 };
 
-class ReadWholeNumberTest : public FakeHostTest {};
+// Every reading test runs on the fake itself and through the read-ahead in
+// front of it, which must not change what the reader sees.
+enum class Route { Direct, ReadAhead };
 
-TEST_F(ReadWholeNumberTest, GivesTheSameAtEveryRefillCut) {
+class ReadWholeNumberTest : public FakeHostTest, public ::testing::WithParamInterface<Route> {
+ protected:
+  ReadWholeNumberTest() {
+    if (GetParam() == Route::ReadAhead) ReadThroughReadAhead();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Routes, ReadWholeNumberTest,
+                         ::testing::Values(Route::Direct, Route::ReadAhead),
+                         [](const ::testing::TestParamInfo<Route>& route) {
+                           return route.param == Route::Direct ? "Direct" : "ReadAhead";
+                         });
+
+TEST_P(ReadWholeNumberTest, GivesTheSameAtEveryRefillCut) {
   for (const ReadCase& c : ReadCases) {
     for (uint16_t piece = 1; piece <= 128; ++piece) {
       SCOPED_TRACE(::testing::Message() << "input '" << c.bytes << "', pieces of " << piece);
@@ -109,7 +126,7 @@ TEST_F(ReadWholeNumberTest, GivesTheSameAtEveryRefillCut) {
   }
 }
 
-TEST_F(ReadWholeNumberTest, NeverConsumesTheEndOfFileMark) {
+TEST_P(ReadWholeNumberTest, NeverConsumesTheEndOfFileMark) {
   TextFile& f = Reading(
       "  \x1a"
       "5\r\n");
@@ -123,7 +140,7 @@ TEST_F(ReadWholeNumberTest, NeverConsumesTheEndOfFileMark) {
   }
 }
 
-TEST_F(ReadWholeNumberTest, RefusesWhileACodeIsPending) {
+TEST_P(ReadWholeNumberTest, RefusesWhileACodeIsPending) {
   TextFile& f = Reading("42\r\nX");
   PendingIoError = 7;
   EXPECT_EQ(ReadWholeNumber(f), 0);
@@ -133,7 +150,7 @@ TEST_F(ReadWholeNumberTest, RefusesWhileACodeIsPending) {
   EXPECT_EQ(fake.CountOf(FakePlatform::Op::Read), 0u);
 }
 
-TEST_F(ReadWholeNumberTest, RefusesAFileNotOpenForReading) {
+TEST_P(ReadWholeNumberTest, RefusesAFileNotOpenForReading) {
   TextFile& closed = Bound("in.txt");
   EXPECT_EQ(ReadWholeNumber(closed), 0);
   EXPECT_EQ(PendingIoError, IoNotOpenForReading);
@@ -160,11 +177,13 @@ struct FailedReadCase {
 
 // A failed refill ends the scan as the end of the file does; what was
 // gathered before it is still converted.
-TEST_F(ReadWholeNumberTest, ConvertsWhatCameBeforeAFailedRead) {
+TEST_P(ReadWholeNumberTest, ConvertsWhatCameBeforeAFailedRead) {
   const FailedReadCase cases[] = {
       {"  123456\r\n", 5, 123, DosReadFault},
       {"  12a456\r\n", 5, 0, IoBadNumber},
       {"     7\r\n", 3, 0, DosReadFault},
+      {std::string(ReadAheadPlatform::BlockSize - 2, ' ') + "123456\r\n",
+       ReadAheadPlatform::BlockSize + 1, 123, DosReadFault},
   };
   for (const FailedReadCase& c : cases) {
     for (uint16_t piece = 1; piece <= 8; ++piece) {

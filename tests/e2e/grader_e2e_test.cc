@@ -814,15 +814,16 @@ TEST(E2eFailures, NoFreeHandleForTheScoreFile) {
     EXPECT_EQ(s.Contents(), before);
   }
   {
-    // A score file that does not exist is created, and it is that creation
-    // whose check ends the run.
+    // With no handle free, not even the directory can be searched for a
+    // score file spelled in other letters, so the grader cannot tell that
+    // none exists: it does not create one, and the open's check ends the run.
     SCOPED_TRACE("missing score file");
     Scratch s;
     const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}};
     s.PutAll(before);
     const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .limit = oneFile});
     EXPECT_EQ(r.status, 4) << r;
-    EXPECT_EQ(r.out, Report(4, ScoreCreateSite));
+    EXPECT_EQ(r.out, Report(4, ScoreOpenSite));
     EXPECT_EQ(s.Contents(), before);
   }
 }

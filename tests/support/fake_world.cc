@@ -5,9 +5,11 @@
 
 namespace ruv::testing {
 
-int RunGrader(FakePlatform& host) {
+int RunGrader(FakePlatform& host) { return RunGrader(host, host); }
+
+int RunGrader(FakePlatform& host, Platform& front) {
   PendingIoError = 0;
-  return host.Run([] { RunGrading(); });
+  return host.Run([] { RunGrading(); }, front);
 }
 
 }  // namespace ruv::testing

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/fake_platform.h"
+#include "platform/read_ahead.h"
 #include "textio/pending_io.h"
 #include "textio/short_string.h"
 #include "textio/text_file.h"
@@ -24,6 +25,12 @@ class FakeHostTest : public ::testing::Test {
     PendingIoError = 0;
   }
   ~FakeHostTest() override { PendingIoError = 0; }
+
+  // From here on the program reaches the fake through the read-ahead.
+  void ReadThroughReadAhead() {
+    UseHost(readAhead);
+    viaReadAhead = true;
+  }
 
   // Binds a zeroed record to name.
   TextFile& Bound(const std::string& name) {
@@ -46,14 +53,20 @@ class FakeHostTest : public ::testing::Test {
     std::string rest(reinterpret_cast<const char*>(file.buffer + file.bufferPos),
                      file.bufferEnd - file.bufferPos);
     const std::string& bytes = fake.files.at("in.txt").bytes;
-    return rest + bytes.substr(std::min<size_t>(fake.PositionOf(file.handle), bytes.size()));
+    const uint32_t ahead = viaReadAhead ? readAhead.BufferedBytes(file.handle) : 0;
+    const uint32_t position = fake.PositionOf(file.handle) - ahead;
+    return rest + bytes.substr(std::min<size_t>(position, bytes.size()));
   }
 
   FakePlatform fake;
+  ReadAheadPlatform readAhead{fake};
+  bool viaReadAhead = false;
   TextFile file{};
 };
 
-// Runs the whole grader on the host and gives its exit status.
+// Runs the whole grader on the host, or through a host in front of it, and
+// gives its exit status.
 int RunGrader(FakePlatform& host);
+int RunGrader(FakePlatform& host, Platform& front);
 
 }  // namespace ruv::testing
