@@ -345,7 +345,8 @@ std::string CheckRun(const FakePlatform& before, const FakePlatform& after,
     // A console takes what it takes: the bytes it did not take are lost,
     // and nothing else changes.
     const FakePlatform::Call& c = after.calls[after.shortWriteAt - 1];
-    const size_t lost = static_cast<size_t>(c.amount) - after.shortWriteBytes;
+    const size_t asked = static_cast<size_t>(c.amount);
+    const size_t lost = asked > after.shortWriteBytes ? asked - after.shortWriteBytes : 0;
     const bool kept = status == clean->exitStatus && ScoreBytes(after) == ScoreBytes(*clean) &&
                       after.standardOutput.size() + lost == clean->standardOutput.size();
     return kept ? "" : "a short write on the console changed the run";
@@ -355,10 +356,9 @@ std::string CheckRun(const FakePlatform& before, const FakePlatform& after,
   // The verdicts the text may belong to, and the score lines that go with
   // them.
   std::set<std::string> lines;
-  std::optional<Verdict> verdict;
+  const std::optional<Verdict> verdict = VerdictOf(printed.body, args);
   std::string cleanLine;
   if (clean == nullptr) {
-    verdict = VerdictOf(printed.body, args);
     if (!verdict) return "standard output is no verdict";
     if (*verdict == Verdict::Unknown) {
       lines = {PointsLine(Verdict::Absent, args), PointsLine(Verdict::Correct, args)};
