@@ -19,6 +19,7 @@ using Fault = FakePlatform::Fault;
 struct SweepWorld {
   std::string what;
   FakePlatform world;
+  int status;  // of the clean run
 };
 
 FakePlatform Test3(const std::string& reference, const std::string* contestant,
@@ -34,19 +35,20 @@ FakePlatform Test3(const std::string& reference, const std::string* contestant,
 std::vector<SweepWorld> Worlds() {
   const std::string answer = "42\r\n";
   const std::string wrong = "  -$2A junk\r\nmore";
+  const std::string noNumber = "12abc\r\n";
   const std::string scores = "15\r\n5\r\n";
   const std::string marked = "15\r\n\x1a\x1a tail";
   // A mark before the last block stays; the one in it is cut.
   const std::string longMarked = "\x1a" + std::string(140, '7') + "\r\n\x1a" + "0\r\n";
   std::vector<SweepWorld> worlds = {
-      {"correct, no score file", Test3(answer, &answer, nullptr)},
-      {"correct, existing score file", Test3("+42", &answer, &scores)},
-      {"incorrect, marked score file", Test3("17\r\n", &wrong, &marked)},
-      {"absent, existing score file", Test3(answer, nullptr, &scores)},
-      {"absent, no score file", Test3(answer, nullptr, nullptr)},
-      {"correct, long marked score file", Test3(answer, &answer, &longMarked)},
-      {"contestant's text is no number", Test3(answer, &wrong, &scores)},
-      {"missing reference", Test3(answer, &answer, &scores)},
+      {"correct, no score file", Test3(answer, &answer, nullptr), 0},
+      {"correct, existing score file", Test3("+42", &answer, &scores), 0},
+      {"incorrect, marked score file", Test3("17\r\n", &wrong, &marked), 0},
+      {"absent, existing score file", Test3(answer, nullptr, &scores), 0},
+      {"absent, no score file", Test3(answer, nullptr, nullptr), 0},
+      {"correct, long marked score file", Test3(answer, &answer, &longMarked), 0},
+      {"contestant's text is no number", Test3(answer, &noNumber, &scores), IoBadNumber},
+      {"missing reference", Test3(answer, &answer, &scores), DosFileNotFound},
   };
   worlds.back().world.files.erase("3.OUT");
 
@@ -54,23 +56,34 @@ std::vector<SweepWorld> Worlds() {
   fromInput.files["ruv.out"].bytes = "9";
   fromInput.files["PUNCTAJ.TXT"].bytes = scores;
   fromInput.standardInput = "  9\r\n";
-  worlds.push_back({"reference from standard input", fromInput});
+  worlds.push_back({"reference from standard input", fromInput, 0});
 
   // A console shows each line as it ends; one byte a read splits every
   // token across refills.
   FakePlatform console = Test3("-43", &wrong, &marked);
   console.standardOutputIsDevice = true;
   console.readPiece = 1;
-  worlds.push_back({"incorrect on a console, one byte a read", console});
+  worlds.push_back({"incorrect on a console, one byte a read", console, 0});
 
   FakePlatform longName = Test3(answer, &answer, &scores);
   longName.commandTail = "7 " + std::string(120, 'N');
-  worlds.push_back({"correct, a name that fills a buffer", longName});
+  longName.files["7.OUT"] = longName.files["3.OUT"];
+  longName.files.erase("3.OUT");
+  worlds.push_back({"correct, a name that fills a buffer", longName, 0});
   return worlds;
 }
 
 class FailureSweepTest : public ::testing::Test {
  protected:
+  // The world run with nothing planned, which must end as the world says.
+  static FakePlatform Clean(const SweepWorld& w) {
+    FakePlatform clean = w.world;
+    RunGrader(clean);
+    EXPECT_EQ(clean.exitStatus, w.status) << w.what << "\n" << clean.Log();
+    EXPECT_EQ(CheckRun(w.world, clean), "") << w.what << "\n" << clean.Log();
+    return clean;
+  }
+
   // Runs a copy of the world with the plan and checks it against the clean
   // run; gives up reporting after a few faults so one fault shows clearly.
   void Trial(const SweepWorld& w, const FakePlatform& clean, const std::string& plan,
@@ -106,9 +119,7 @@ TEST_F(FailureSweepTest, EveryCallFailingLeavesASoundEnd) {
   };
   static Fault planned;
   for (const SweepWorld& w : Worlds()) {
-    FakePlatform clean = w.world;
-    RunGrader(clean);
-    ASSERT_EQ(CheckRun(w.world, clean), "") << w.what << "\n" << clean.Log();
+    const FakePlatform clean = Clean(w);
     for (const Plan& p : plans) {
       planned = p.fault;
       for (uint32_t k = 1; k <= clean.CallCount(); ++k) {
@@ -127,8 +138,7 @@ TEST_F(FailureSweepTest, EveryCallFailingLeavesASoundEnd) {
 
 TEST_F(FailureSweepTest, EveryWriteCutShortLeavesASoundEnd) {
   for (const SweepWorld& w : Worlds()) {
-    FakePlatform clean = w.world;
-    RunGrader(clean);
+    const FakePlatform clean = Clean(w);
     for (uint32_t k = 1; k <= clean.CallCount(); ++k) {
       const FakePlatform::Call& c = clean.calls[k - 1];
       if (c.op != Op::Write) continue;
@@ -149,8 +159,7 @@ TEST_F(FailureSweepTest, EveryWriteCutShortLeavesASoundEnd) {
 TEST_F(FailureSweepTest, EveryReadFailingAfterEachByteLeavesASoundEnd) {
   static std::string failing;
   for (const SweepWorld& w : Worlds()) {
-    FakePlatform clean = w.world;
-    RunGrader(clean);
+    const FakePlatform clean = Clean(w);
     for (const auto& [name, file] : w.world.files) {
       failing = name;
       for (uint32_t n = 0; n <= file.bytes.size(); ++n) {

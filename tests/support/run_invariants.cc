@@ -273,11 +273,19 @@ std::string ScoreBytes(const FakePlatform& world) {
   return f == nullptr ? "<none>" : f->bytes;
 }
 
-// Whether the short write planned fell on standard output on a console.
-bool ShortOnConsole(const FakePlatform& run) {
+// Whether the short write planned fell on standard output.
+bool ShortOnOutput(const FakePlatform& run) {
   if (run.shortWriteAt == 0 || run.shortWriteAt > run.CallCount()) return false;
   const FakePlatform::Call& c = run.calls[run.shortWriteAt - 1];
-  return run.standardOutputIsDevice && c.op == Op::Write && c.handle == 1;
+  return c.op == Op::Write && c.handle == 1;
+}
+
+// Whether a write of standard output's text failed or was cut short.
+bool OutputWriteFailed(const FakePlatform& run) {
+  for (const FakePlatform::Call& c : run.calls) {
+    if (c.op == Op::Write && c.handle == 1 && c.result != 0) return true;
+  }
+  return ShortOnOutput(run);
 }
 
 // A single failure where the program reports none: nothing else changes.
@@ -341,9 +349,13 @@ std::string CheckRun(const FakePlatform& before, const FakePlatform& after,
 
   const Printed printed = SplitOutput(after);
   if (!printed.problem.empty()) return printed.problem;
-  if (clean != nullptr && ShortOnConsole(after)) {
-    // A console takes what it takes: the bytes it did not take are lost,
-    // and nothing else changes.
+  // Standard output that fails to take a piece of its text loses it: the
+  // rest of the item goes on into the emptied buffer, so what it shows has a
+  // gap. Only its own text suffers.
+  const bool outputCut = clean != nullptr && OutputWriteFailed(after);
+  if (ShortOnOutput(after) && after.standardOutputIsDevice && after.fault.at == 0 &&
+      after.readFailName.empty()) {
+    // A console's count is not even looked at: nothing else changes.
     const FakePlatform::Call& c = after.calls[after.shortWriteAt - 1];
     const size_t asked = static_cast<size_t>(c.amount);
     const size_t lost = asked > after.shortWriteBytes ? asked - after.shortWriteBytes : 0;
@@ -371,14 +383,14 @@ std::string CheckRun(const FakePlatform& before, const FakePlatform& after,
     if (!cleanVerdict) return "the clean run printed no verdict";
     const bool absentToo = HitsContestantOpen(after, *clean);
     bool matched = false;
-    if (IsPrefix(printed.body, cleanPrinted.body)) {
+    if (outputCut || IsPrefix(printed.body, cleanPrinted.body)) {
       matched = true;
       if (*cleanVerdict != Verdict::Unknown) {
         cleanLine = PointsLine(*cleanVerdict, args);
         lines.insert(cleanLine);
       }
     }
-    if (absentToo && IsPrefix(printed.body, AbsentText)) {
+    if (absentToo && (outputCut || IsPrefix(printed.body, AbsentText))) {
       matched = true;
       lines.insert(PointsLine(Verdict::Absent, args));
     }
