@@ -185,6 +185,19 @@ bool SameFile(const File& a, const File& b) {
          a.device == b.device;
 }
 
+// Whether a short write of the score line was followed by a failed attempt
+// to take back what fitted: only then may a part of the line stay.
+bool TakeBackFailed(const FakePlatform& run) {
+  const size_t at = run.shortWriteAt;
+  if (at == 0 || at + 1 > run.calls.size()) return false;
+  const FakePlatform::Call& write = run.calls[at - 1];
+  if (write.op != Op::Write || write.name != ScoreName) return false;
+  const FakePlatform::Call& seek = run.calls[at];
+  if (seek.op == Op::Seek && seek.result != 0) return true;
+  return at + 1 < run.calls.size() && run.calls[at + 1].op == Op::Truncate &&
+         run.calls[at + 1].result != 0;
+}
+
 // The score file after the run: the one before, perhaps cut at its first
 // mark in the last 128 bytes, then nothing or one of the allowed lines.
 // Sets gained when a line was added.
@@ -206,11 +219,19 @@ std::string CheckScoreFile(const FakePlatform& before, const FakePlatform& after
     const size_t mark = b->bytes.find('\x1a', start);
     if (mark != std::string::npos) bases.push_back(b->bytes.substr(0, mark));
   }
+  const bool partAllowed = TakeBackFailed(after);
   for (const std::string& base : bases) {
     if (a->bytes == base) return "";
-    if (a->bytes.compare(0, base.size(), base) == 0 && lines.count(a->bytes.substr(base.size()))) {
+    if (a->bytes.compare(0, base.size(), base) != 0) continue;
+    const std::string added = a->bytes.substr(base.size());
+    if (lines.count(added) != 0) {
       gained = true;
       return "";
+    }
+    for (const std::string& line : lines) {
+      if (partAllowed && added.size() < line.size() && line.compare(0, added.size(), added) == 0) {
+        return "";
+      }
     }
   }
   return "the score file holds \"" + a->bytes + "\"";
@@ -255,15 +276,11 @@ std::set<int> InjectedCodes(const FakePlatform& run) {
   return codes;
 }
 
-bool Covers(const FakePlatform::Fault& fault, uint32_t call) {
-  return fault.at != 0 && (call == fault.at || (fault.fromThenOn && call > fault.at));
-}
-
-// Whether the fault hit the contestant's open in the clean run's order.
-bool HitsContestantOpen(const FakePlatform& run, const FakePlatform& clean) {
-  for (uint32_t i = 0; i < clean.CallCount(); ++i) {
-    const FakePlatform::Call& c = clean.calls[i];
-    if (c.op == Op::Open && c.name == "ruv.out" && Covers(run.fault, i + 1)) return true;
+// Whether the contestant's open failed in the run, which makes the answer
+// absent whatever the clean run found.
+bool ContestantOpenFailed(const FakePlatform& run) {
+  for (const FakePlatform::Call& c : run.calls) {
+    if (c.op == Op::Open && c.name == "ruv.out" && c.result != 0) return true;
   }
   return false;
 }
@@ -381,7 +398,7 @@ std::string CheckRun(const FakePlatform& before, const FakePlatform& after,
     const Printed cleanPrinted = SplitOutput(*clean);
     const std::optional<Verdict> cleanVerdict = VerdictOf(cleanPrinted.body, args);
     if (!cleanVerdict) return "the clean run printed no verdict";
-    const bool absentToo = HitsContestantOpen(after, *clean);
+    const bool absentToo = ContestantOpenFailed(after);
     bool matched = false;
     if (outputCut || IsPrefix(printed.body, cleanPrinted.body)) {
       matched = true;
