@@ -140,6 +140,13 @@ TEST_F(GradingRunTest, EachFailingStepEndsTheRunWithItsCodeAndPlace) {
          f.shortWriteAt = CallOf(f, Op::Write, "PUNCTAJ.TXT");
        },
        101, std::string(Correct3) + "Runtime error 101 at 0000:0266.\r\n", ""},
+      {"a score line that fits only in part is taken back",
+       [](FakePlatform& f) {
+         f.files["PUNCTAJ.TXT"].bytes = "15\r\n";
+         f.shortWriteAt = CallOf(f, Op::Write, "PUNCTAJ.TXT");
+         f.shortWriteBytes = 1;
+       },
+       101, std::string(Correct3) + "Runtime error 101 at 0000:0266.\r\n", "15\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

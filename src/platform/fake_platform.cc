@@ -145,7 +145,9 @@ uint16_t FakePlatform::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uin
   got = 0;
   const std::string name = NameOfHandle(handle);
   if (uint16_t code = Gate(Op::Read, name, handle, count)) return code;
-  size_t limit = std::min<size_t>(count, readPiece);
+  const uint16_t piece = readsDone_ < readPieces.size() ? readPieces[readsDone_] : readPiece;
+  ++readsDone_;
+  size_t limit = std::min<size_t>(count, piece);
   if (handle == 0) {
     limit = std::min(limit, standardInput.size() - standardInputPos_);
     std::copy_n(standardInput.data() + standardInputPos_, limit, bytes);

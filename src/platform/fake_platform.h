@@ -63,6 +63,9 @@ class FakePlatform final : public Platform {
   uint32_t freeStack = 16384;
   // Reads return at most this many bytes at a time.
   uint16_t readPiece = 0xFFFF;
+  // The n-th read returns at most readPieces[n - 1] bytes, while there are
+  // that many entries; readPiece holds after them.
+  std::vector<uint16_t> readPieces;
 
   // Planned faults.
   Fault fault;
@@ -131,6 +134,7 @@ class FakePlatform final : public Platform {
   std::map<uint16_t, OpenHandle> handles_;
   uint16_t nextHandle_ = 5;
   size_t standardInputPos_ = 0;
+  size_t readsDone_ = 0;
   std::jmp_buf exitJump_;
   bool running_ = false;
 };

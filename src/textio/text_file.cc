@@ -174,7 +174,18 @@ uint16_t WriteBufferToFile(TextFile& file) {
   uint16_t written = 0;
   uint16_t code = WriteBuffer(file, written);
   if (code != 0) return code;
-  return written < count ? IoShortWrite : 0;
+  if (written == count) return 0;
+  // A file the program opened itself is cut back to its length before the
+  // write: the part of a score line that fitted would run into the line of
+  // the next run. Nothing is reported if that fails too.
+  if (written != 0 && file.name[0] != '\0') {
+    Platform& host = Host();
+    uint32_t position = 0;
+    if (host.Seek(file.handle, -int32_t{written}, SeekOrigin::Current, position) == 0) {
+      host.Truncate(file.handle);
+    }
+  }
+  return IoShortWrite;
 }
 
 uint16_t WriteBufferToDevice(TextFile& file) {

@@ -265,17 +265,29 @@ TEST_F(TextFileTest, FailuresWhileSeekingTheAppendPointLoseNoByte) {
   }
 }
 
-TEST_F(TextFileTest, AShortWriteLeaves101AndDropsTheBuffer) {
+// What fitted of a short write to a named file is taken back, so that no
+// part of a line stays; standard output keeps it.
+TEST_F(TextFileTest, AShortWriteLeaves101DropsTheBufferAndTakesBackWhatFitted) {
+  fake.files["out.txt"].bytes = "ab";
   TextFile& f = Bound("out.txt");
-  CreateForWriting(f);
+  OpenForAppending(f);
   WriteText(f, Text("12345"), 0);
   fake.shortWriteAt = fake.CallCount() + 1;
   fake.shortWriteBytes = 2;
   CloseTextFile(f);
   EXPECT_EQ(PendingIoError, IoShortWrite);
-  EXPECT_EQ(Bytes("out.txt"), "12");
+  EXPECT_EQ(Bytes("out.txt"), "ab");
   EXPECT_EQ(f.bufferPos, 0);
   EXPECT_EQ(f.mode, TextMode::Closed);
+
+  PendingIoError = 0;
+  TextFile& out = Bound("");
+  CreateForWriting(out);
+  WriteText(out, Text("12345"), 0);
+  fake.shortWriteAt = fake.CallCount() + 1;
+  CloseTextFile(out);
+  EXPECT_EQ(PendingIoError, IoShortWrite);
+  EXPECT_EQ(fake.standardOutput, "12");
 }
 
 TEST_F(TextFileTest, ADeviceWriteIgnoresItsCount) {

@@ -165,6 +165,7 @@ struct Outcome {
   int status = -1;          // exit status, -1 when ended by a signal
   int killedBy = 0;         // the signal that ended it, if any
   off_t inputConsumed = 0;  // bytes of the given input that were read
+  long maxRssKb = 0;        // the grader's peak resident memory
 };
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
@@ -286,8 +287,12 @@ Outcome RunGrader(const fs::path& dir, const RunOptions& options) {
       }
       continue;
     }
-    const pid_t done = waitpid(pid, &waitStatus, WNOHANG);
-    if (done == pid) break;
+    rusage usage{};
+    const pid_t done = wait4(pid, &waitStatus, WNOHANG, &usage);
+    if (done == pid) {
+      outcome.maxRssKb = usage.ru_maxrss;
+      break;
+    }
     if (done < 0 && errno != EINTR) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -986,6 +991,94 @@ TEST(E2ePermissions, ScoreFileThatMayNotBeWrittenEndsTheRunUnchanged) {
     EXPECT_EQ(r.status, 5) << r;
     EXPECT_EQ(r.out, Report(5, c.site));
     EXPECT_EQ(s.Contents(), c.before);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Real faults: part of a score line reaching the disk, huge answers
+
+// A limit one or two bytes past the score file's size lets the first bytes
+// of the score line reach the disk; the run fails with 101 and takes them
+// back, so that the next run's line cannot join them.
+TEST(E2eFailures, APartOfTheScoreLineThatFittedIsTakenBack) {
+  if (OnWindows()) GTEST_SKIP() << "Wine reports the Linux file-size limit as a general failure";
+  const std::string score = "15\r\n5\r\n";
+  for (const int test : {3, 0}) {
+    for (const rlim_t room : {1, 2}) {
+      SCOPED_TRACE("test " + std::to_string(test) + ", room for " + std::to_string(room));
+      Scratch s;
+      const std::string t = std::to_string(test);
+      const Files before = {{t + ".OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", score}};
+      s.PutAll(before);
+
+      const Outcome r =
+          s.Run(RunOptions{.args = {t, "Ion"}, .limit = Limit{RLIMIT_FSIZE, score.size() + room}});
+
+      EXPECT_EQ(r.status, 101) << r;
+      EXPECT_EQ(r.out, Correct("Ion", test, TestPoints[test]) + Report(101, CorrectScoreCloseSite));
+      EXPECT_EQ(s.Contents(), before);
+    }
+  }
+}
+
+constexpr off_t HugeSize = off_t{200} << 20;
+
+// Makes name a file of HugeSize bytes, then tail: NUL bytes (control
+// characters, skipped like blanks, laid down sparsely), or the digit
+// throughout.
+void PutHuge(const Scratch& s, const std::string& name, std::optional<char> digit,
+             const std::string& tail) {
+  const fs::path path = s.work() / name;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  if (digit) {
+    const std::string block(1 << 20, *digit);
+    for (off_t done = 0; done < HugeSize; done += static_cast<off_t>(block.size())) {
+      ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()))
+          << std::strerror(errno);
+    }
+  }
+  ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), HugeSize), static_cast<ssize_t>(tail.size()))
+      << std::strerror(errno);
+  close(fd);
+}
+
+// The reader keeps one 128-byte buffer whatever the file's size: a run over
+// 200 MB peaks at the memory of a run over a few bytes, give or take the
+// little that a sanitizer's runtime takes for itself on a long run.
+TEST(E2eHugeAnswer, IsGradedWithoutTheGradersMemoryGrowing) {
+  long smallRss = 0;
+  {
+    Scratch s;
+    s.PutAll({{"3.OUT", "7\r\n"}, {"ruv.out", "7\r\n"}});
+    const Outcome r = s.Run({"3", "Ion"});
+    ASSERT_EQ(r.status, 0) << r;
+    smallRss = r.maxRssKb;
+  }
+  struct Case {
+    const char* what;
+    std::optional<char> digit;
+    std::string tail;
+    std::string reference;
+  };
+  const Case cases[] = {
+      {"blanks then a number", std::nullopt, "7\r\n", "7\r\n"},
+      // One token of 200 MB of zeros: its first 32 characters are the
+      // number 0, and the rest of the line is read through to its end.
+      {"digits", '0', "\r\n", "0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.Put("3.OUT", c.reference);
+    PutHuge(s, "ruv.out", c.digit, c.tail);
+
+    const Outcome r = s.Run({"3", "Ion"});
+
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, Correct("Ion", 3, 5));
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), "5\r\n");
+    EXPECT_LE(r.maxRssKb, smallRss + 4096) << "a small run peaks at " << smallRss << " KB";
   }
 }
 

@@ -1,0 +1,54 @@
+// Reading a text through the number reader on the in-memory host.
+#include "reader_probe.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/fake_platform.h"
+#include "textio/pending_io.h"
+#include "textio/text_file.h"
+#include "textio/whole_number.h"
+
+namespace ruv::fuzz {
+namespace {
+
+// The buffer's rest and what the host has not yet delivered.
+std::string Unread(const FakePlatform& fake, const TextFile& file) {
+  std::string rest(reinterpret_cast<const char*>(file.buffer + file.bufferPos),
+                   file.bufferEnd - file.bufferPos);
+  const std::string& bytes = fake.files.at("in.txt").bytes;
+  return rest + bytes.substr(std::min<size_t>(fake.PositionOf(file.handle), bytes.size()));
+}
+
+}  // namespace
+
+ReaderOutcome ReadThrough(const std::string& bytes, const std::vector<uint16_t>& cuts,
+                          uint16_t piece) {
+  FakePlatform fake;
+  fake.files["in.txt"].bytes = bytes;
+  fake.readPieces = cuts;
+  fake.readPiece = piece;
+  UseHost(fake);
+  PendingIoError = 0;
+  TextFile file{};
+  BindTextFile(file, ShortString::Of("in.txt", 6));
+  OpenForReading(file);
+  ReaderOutcome out;
+  out.value = ReadWholeNumber(file);
+  out.code = PendingIoError;
+  out.unread = Unread(fake, file);
+  SkipRestOfLine(file);
+  out.codeAfterSkip = PendingIoError;
+  out.unreadAfterSkip = Unread(fake, file);
+  PendingIoError = 0;
+  return out;
+}
+
+void Finding(const std::string& what, const std::string& input) {
+  std::fprintf(stderr, "finding: %s\ninput (%zu bytes):", what.c_str(), input.size());
+  for (unsigned char c : input) std::fprintf(stderr, " %02x", c);
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
+}  // namespace ruv::fuzz
