@@ -9,11 +9,14 @@ namespace {
 
 // MS-DOS's extended error numbers run from 1 to 88; Windows gives them the
 // same meaning. Among them are the device failures that MS-DOS puts to its
-// critical-error handler (19 to 31: write-protected, drive not ready, CRC
-// error, ..., general failure). With the system's dialogs off, Windows asks
-// no one and the failing call returns that number, which the program keeps:
-// no code of 150 and up comes from this host.
+// critical-error handler, critical error n showing as 19 + n (19 to 31:
+// write-protected, drive not ready, CRC error, ..., general failure). With
+// the system's dialogs off, Windows asks no one and the failing call returns
+// that number; the program gets what its critical-error handler gave on
+// MS-DOS, 150 + n, so that a drive not ready still ends a run with 152.
 constexpr uint32_t LastDosError = 88;
+constexpr uint32_t FirstCriticalError = 19;  // ERROR_WRITE_PROTECT
+constexpr uint32_t LastCriticalError = 31;   // ERROR_GEN_FAILURE
 
 constexpr uint32_t WinOutOfMemory = 14;          // ERROR_OUTOFMEMORY
 constexpr uint32_t WinHandleDiskFull = 39;       // ERROR_HANDLE_DISK_FULL
@@ -64,6 +67,9 @@ constexpr ErrorMapping ErrorTable[] = {
 uint16_t DosErrorOfWin32(uint32_t win32Error) {
   for (const ErrorMapping& m : ErrorTable) {
     if (m.win32Error == win32Error) return m.dosError;
+  }
+  if (win32Error >= FirstCriticalError && win32Error <= LastCriticalError) {
+    return static_cast<uint16_t>(DosCriticalErrorBase + (win32Error - FirstCriticalError));
   }
   if (win32Error >= 1 && win32Error <= LastDosError) return static_cast<uint16_t>(win32Error);
   return DosGeneralFailure;
