@@ -62,6 +62,7 @@ class MemoryHost final : public Platform {
     isDevice = false;
     return 0;
   }
+  bool IsRegularFile(uint16_t) override { return false; }
   uint16_t Close(uint16_t) override { return 0; }
 };
 

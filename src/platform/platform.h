@@ -89,7 +89,7 @@ class Platform {
   // Whether a handle that Open gave for reading is a regular disk file, as
   // the host learnt when it opened it (no call on the system); a host that
   // cannot tell says no.
-  virtual bool IsRegularFile(uint16_t /*handle*/) { return false; }
+  virtual bool IsRegularFile(uint16_t handle) = 0;
   virtual uint16_t Close(uint16_t handle) = 0;
 
  protected:

@@ -130,8 +130,8 @@ uint16_t FindCaseVariant(const char* name, char (&found)[256]) {
     if (size <= 0) break;
     for (long at = 0; at < size;) {
       const auto* entry = reinterpret_cast<const DirectoryEntryHeader*>(entries + at);
+      const char* entryName = entries + at + offsetof(DirectoryEntryHeader, name);
       at += entry->length;
-      const char* entryName = entries + (at - entry->length) + offsetof(DirectoryEntryHeader, name);
       if (std::strlen(entryName) >= sizeof found) continue;
       if (!SameIgnoringCase(entryName, name)) continue;
       if (code == 0 && std::strcmp(entryName, found) >= 0) continue;
@@ -296,8 +296,9 @@ uint16_t PosixPlatform::Exists(const char* name, bool& exists) {
   if (found < 0 && errno == ENOENT) {
     char variant[256];
     const uint16_t code = FindCaseVariant(name, variant);
-    if (code == DosFileNotFound) exists = false;
-    return code == DosFileNotFound ? 0 : code;
+    if (code != DosFileNotFound) return code;
+    exists = false;
+    return 0;
   }
   return found < 0 ? DosErrorOf(errno) : 0;
 }
