@@ -25,7 +25,7 @@ class MemoryHost final : public Platform {
 
   CommandTail GetCommandTail() override { return {"", 0}; }
   [[noreturn]] void Exit(uint8_t status) override { std::exit(status); }
-  void WriteStandardChar(char) override {}
+  void WriteStandardText(const char*, uint16_t) override {}
   void InstallHandlers(BreakRoutine, DivideFaultRoutine) override {}
   void RestoreHandlers() override {}
   uint32_t FreeStackBytes() override { return UINT32_MAX; }
@@ -38,7 +38,7 @@ class MemoryHost final : public Platform {
     exists = true;
     return 0;
   }
-  uint16_t Create(const char*, uint16_t& handle) override {
+  uint16_t CreateNew(const char*, uint16_t& handle) override {
     handle = SinkHandle;
     return 0;
   }
@@ -58,6 +58,12 @@ class MemoryHost final : public Platform {
     return 0;
   }
   uint16_t Truncate(uint16_t) override { return 0; }
+  uint16_t Lock(uint16_t) override { return 0; }
+  uint16_t Sync(uint16_t) override { return 0; }
+  uint16_t Identify(uint16_t handle, FileIdentity& identity) override {
+    identity = {true, 0, handle};
+    return 0;
+  }
   uint16_t IsCharacterDevice(uint16_t, bool& isDevice) override {
     isDevice = false;
     return 0;

@@ -100,11 +100,75 @@ bool ScoreFileIsMissing() {
   return Host().Exists(Grading.ScoreFile.name, exists) == 0 && !exists;
 }
 
-}  // namespace
+// The score file, opened for appending, or created when it does not exist.
+// Other runs may make it at any moment: whenever it turns out to exist
+// after all, it is opened for appending once more, and never emptied.
+void OpenScoreFile() {
+  TextFile& score = Grading.ScoreFile;
+  OpenForAppending(score);
+  const uint16_t code = TakeIoResult();
+  if (code == 0) return;
+  if (ScoreFileIsMissing()) {
+    CreateForWriting(score);
+    if (PendingIoError != DosFileExists) {
+      CheckIo(LocationOf(CheckSite::ScoreCreate));
+      return;
+    }
+    TakeIoResult();
+  } else if (code != DosFileNotFound) {
+    // It exists but cannot be appended to.
+    PendingIoError = code;
+    CheckIo(LocationOf(CheckSite::ScoreOpen));
+  }
+  OpenForAppending(score);
+  CheckIo(LocationOf(CheckSite::ScoreOpen));
+}
 
-void RunGrading() {
-  StartRun();
-  CheckStackRoom(WorkingStorage, LocationOf(CheckSite::StackRoom));
+// Whether the answer's handle is on the same file as a handle the run holds.
+uint16_t IsHeldFile(const FileIdentity& answer, uint16_t handle, bool& held) {
+  FileIdentity other = {};
+  const uint16_t code = Host().Identify(handle, other);
+  held = code == 0 && other.volume == answer.volume && other.index == answer.index;
+  return code;
+}
+
+// The open routine of the contestant's file. Its open never waits (for the
+// writer of a FIFO, for a device), and only a regular file counts as an
+// answer, and only when it is none of the files the run already holds: a
+// link to the reference would grade any answer correct. Any other file is
+// refused with 5, as a file the contestant may not give.
+uint16_t OpenAnswerHandle(TextFile& file) {
+  Platform& host = Host();
+  file.handle = 0;
+  uint16_t code = host.Open(file.name, OpenAccess::ReadOnlyNoWait, file.handle);
+  if (code != 0) return code;
+  FileIdentity answer = {};
+  bool held = false;
+  code = host.Identify(file.handle, answer);
+  if (code == 0 && !answer.regular) code = DosAccessDenied;
+  if (code == 0) code = IsHeldFile(answer, Grading.ReferenceFile.handle, held);
+  if (code == 0 && !held) code = IsHeldFile(answer, Grading.ScoreFile.handle, held);
+  if (code == 0 && held) code = DosAccessDenied;
+  if (code != 0) {
+    host.Close(file.handle);
+    return code;
+  }
+  file.transferRoutine = FillBuffer;
+  file.flushRoutine = nullptr;
+  file.closeRoutine = CloseTextHandle;
+  return 0;
+}
+
+// The codes with which the contestant's answer is not there for the
+// contestant: no such file or path, access denied. Any other failure of
+// its open is the grader's own and ends the run.
+bool IsAbsentAnswer(uint16_t code) {
+  return code == DosFileNotFound || code == DosPathNotFound || code == DosAccessDenied;
+}
+
+// The grading run past its stack check. Its texts are made on the stack,
+// so it is a frame of its own, entered only once the check has passed.
+[[noreturn]] __attribute__((noinline)) void GradeTest() {
   GradingState& g = Grading;
 
   g.ContestantFileName = ShortString::Of("ruv.out");
@@ -122,28 +186,33 @@ void RunGrading() {
   CheckIo(LocationOf(CheckSite::ReferenceOpen));
 
   BindTextFile(g.ScoreFile, ShortString::Of("PUNCTAJ.TXT"));
-  OpenForAppending(g.ScoreFile);
-  const uint16_t scoreCode = TakeIoResult();
-  if (scoreCode != 0) {
-    if (ScoreFileIsMissing()) {
-      CreateForWriting(g.ScoreFile);
-      CheckIo(LocationOf(CheckSite::ScoreCreate));
-    } else {
-      // It exists but cannot be appended to: it is never emptied.
-      PendingIoError = scoreCode;
-      CheckIo(LocationOf(CheckSite::ScoreOpen));
-    }
-  }
+  OpenScoreFile();
 
   BindTextFile(g.ContestantFile, g.ContestantFileName);
+  g.ContestantFile.openRoutine = OpenAnswerHandle;
   OpenForReading(g.ContestantFile);
-  if (TakeIoResult() != 0) AbsentVerdict();
+  const uint16_t answerCode = TakeIoResult();
+  if (IsAbsentAnswer(answerCode)) AbsentVerdict();
+  PendingIoError = answerCode;
+  CheckIo(LocationOf(CheckSite::ContestantOpen));
 
   g.ContestantValue = ReadAnswer(g.ContestantFile, CheckSite::ContestantRead);
   g.ReferenceValue = ReadAnswer(g.ReferenceFile, CheckSite::ReferenceRead);
 
   if (g.ContestantValue == g.ReferenceValue) CorrectVerdict();
   IncorrectVerdict();
+}
+
+}  // namespace
+
+void RunGrading() {
+  // The stack is checked before start-up too: start-up's own calls on the
+  // system need stack that a very small one does not have, and such a run
+  // must end with 202 as well, not by the system's signal.
+  CheckStackRoom(WorkingStorage, LocationOf(CheckSite::StackRoom));
+  StartRun();
+  CheckStackRoom(WorkingStorage, LocationOf(CheckSite::StackRoom));
+  GradeTest();
 }
 
 }  // namespace ruv

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "process/end_run.h"
@@ -47,7 +49,7 @@ class GradingRunTest : public ::testing::Test {
   std::vector<std::string> Opened() const {
     std::vector<std::string> names;
     for (const auto& c : fake.calls) {
-      if (c.op == Op::Open || c.op == Op::Create) names.push_back(c.name);
+      if (c.op == Op::Open || c.op == Op::CreateNew) names.push_back(c.name);
     }
     return names;
   }
@@ -94,7 +96,7 @@ TEST_F(GradingRunTest, AnExistingScoreFileThatCannotBeAppendedToIsNeverEmptied) 
   EXPECT_EQ(Grade(), 5);
   EXPECT_EQ(fake.standardOutput, "Runtime error 005 at 0000:0097.\r\n");
   EXPECT_EQ(Score(), "15\r\n");
-  EXPECT_EQ(fake.CountOf(Op::Create), 0u);
+  EXPECT_EQ(fake.CountOf(Op::CreateNew), 0u);
 }
 
 // Every failing check ends the run with the code as exit status and the
@@ -117,7 +119,7 @@ TEST_F(GradingRunTest, EachFailingStepEndsTheRunWithItsCodeAndPlace) {
        152, "Runtime error 152 at 0000:0066.\r\n", ""},
       {"score file cannot be created",
        [](FakePlatform& f) {
-         f.fault = {CallOf(World(), Op::Create, "PUNCTAJ.TXT"), DosAccessDenied, {}, false};
+         f.fault = {CallOf(World(), Op::CreateNew, "PUNCTAJ.TXT"), DosAccessDenied, {}, false};
        },
        5, "Runtime error 005 at 0000:00A8.\r\n", ""},
       {"a missing score file is created whatever code its open left",
@@ -158,6 +160,146 @@ TEST_F(GradingRunTest, EachFailingStepEndsTheRunWithItsCodeAndPlace) {
       EXPECT_EQ(Score(), c.score);
     }
   }
+}
+
+// Another run makes the score file between the look for it and the
+// create: the create never empties it, and the line goes after that run's.
+TEST_F(GradingRunTest, AScoreFileMadeMeanwhileIsAppendedToNotEmptied) {
+  fake.appearAt = CallOf(World(), Op::CreateNew, "PUNCTAJ.TXT");
+  fake.appearing = "PUNCTAJ.TXT";
+  fake.appearingBytes = "15\r\n";
+  EXPECT_EQ(Grade(), 0) << fake.Log();
+  EXPECT_EQ(fake.standardOutput, Correct3);
+  EXPECT_EQ(Score(), "15\r\n5\r\n");
+  EXPECT_EQ(Opened(), (std::vector<std::string>{"3.OUT", "PUNCTAJ.TXT", "PUNCTAJ.TXT",
+                                                "PUNCTAJ.TXT", "ruv.out"}));
+
+  // It is made between the failed open and the look for it.
+  fake = World();
+  fake.appearAt = CallOf(World(), Op::Exists, "PUNCTAJ.TXT");
+  fake.appearing = "PUNCTAJ.TXT";
+  fake.appearingBytes = "15\r\n";
+  EXPECT_EQ(Grade(), 0) << fake.Log();
+  EXPECT_EQ(Score(), "15\r\n5\r\n");
+  EXPECT_EQ(fake.CountOf(Op::CreateNew), 0u);
+
+  // It goes away again before the second open: that open's code ends the
+  // run, and nothing is created.
+  fake = World();
+  fake.appearAt = CallOf(World(), Op::CreateNew, "PUNCTAJ.TXT");
+  fake.appearing = "PUNCTAJ.TXT";
+  fake.fault = {fake.appearAt + 1, DosFileNotFound, {}, false};
+  EXPECT_EQ(Grade(), 2) << fake.Log();
+  EXPECT_EQ(fake.standardOutput, "Runtime error 002 at 0000:0097.\r\n");
+  EXPECT_EQ(Score(), "");
+}
+
+// An answer counts only when it is a regular file, and none of the files
+// the run holds itself: a link to the reference would grade any answer
+// correct.
+TEST_F(GradingRunTest, AnAnswerThatIsNoFileOfItsOwnIsAbsent) {
+  struct Case {
+    const char* what;
+    void (*arrange)(FakePlatform&);
+  };
+  const Case cases[] = {
+      {"a device", [](FakePlatform& f) { f.files["ruv.out"].device = true; }},
+      {"the reference", [](FakePlatform& f) { f.files["ruv.out"].sameAs = "3.OUT"; }},
+      {"the score file",
+       [](FakePlatform& f) {
+         f.files["PUNCTAJ.TXT"].bytes = "42\r\n";
+         f.files["ruv.out"] = f.files["PUNCTAJ.TXT"];
+         f.files["ruv.out"].sameAs = "PUNCTAJ.TXT";
+       }},
+      {"the reference read from standard input",
+       [](FakePlatform& f) {
+         f.commandTail = "";
+         f.standardInput = "42";
+         f.files["ruv.out"].bytes = "42";
+         f.files["ruv.out"].device = true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake = World();
+    c.arrange(fake);
+    const std::string before = fake.files["PUNCTAJ.TXT"].bytes;
+    EXPECT_EQ(Grade(), 0) << fake.Log();
+    EXPECT_EQ(fake.standardOutput, "Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n");
+    EXPECT_EQ(Score(), before + "0\r\n");
+    for (const auto& call : fake.calls) {
+      EXPECT_FALSE(call.op == Op::Read && call.name != "PUNCTAJ.TXT") << fake.Log();
+    }
+  }
+}
+
+// The answer is absent when it is not there for the contestant; when the
+// grader itself fails at its open, the run ends with that code at the
+// open's own place and the score file gains no line.
+TEST_F(GradingRunTest, TheGradersOwnFailureAtTheAnswersOpenEndsTheRun) {
+  struct Case {
+    uint16_t code;
+    std::optional<uint16_t> critical;
+    Op at;
+    bool absent;
+  };
+  const Case cases[] = {
+      {DosFileNotFound, {}, Op::Open, true},
+      {DosPathNotFound, {}, Op::Open, true},
+      {DosAccessDenied, {}, Op::Open, true},
+      {DosTooManyOpenFiles, {}, Op::Open, false},
+      {DosNotEnoughMemory, {}, Op::Open, false},
+      {DosWriteFault, {}, Op::Open, false},
+      {DosReadFault, {}, Op::Open, false},
+      {DosGeneralFailure, {}, Op::Open, false},
+      {0, 2, Op::Open, false},
+      {DosGeneralFailure, {}, Op::Identify, false},
+      {DosInvalidHandle, {}, Op::Identify, false},
+  };
+  for (const Case& c : cases) {
+    fake = World();
+    fake.files["PUNCTAJ.TXT"].bytes = "15\r\n";
+    const uint32_t at = CallOf(fake, c.at, "ruv.out");
+    fake.fault = {at, c.code, c.critical, false};
+    const int status = Grade();
+    const int code = c.critical ? 150 + *c.critical : c.code;
+    SCOPED_TRACE(::testing::Message() << FakePlatform::NameOf(c.at) << " failing with " << code);
+    if (c.absent) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(fake.standardOutput, "Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n");
+      EXPECT_EQ(Score(), "15\r\n0\r\n");
+    } else {
+      char report[64];
+      std::snprintf(report, sizeof report, "Runtime error %03d at 0000:00D4.\r\n", code);
+      EXPECT_EQ(status, code) << fake.Log();
+      EXPECT_EQ(fake.standardOutput, report);
+      EXPECT_EQ(Score(), "15\r\n");
+    }
+  }
+}
+
+// A failed sync, like a short write, is the close's failure: the run ends
+// after the verdict with the code at the close's place.
+TEST_F(GradingRunTest, AScoreLineThatCannotBeSyncedEndsTheRunAtTheClose) {
+  fake.fault = {CallOf(World(), Op::Sync, "PUNCTAJ.TXT"), DosGeneralFailure, {}, false};
+  EXPECT_EQ(Grade(), DosGeneralFailure) << fake.Log();
+  EXPECT_EQ(fake.standardOutput, std::string(Correct3) + "Runtime error 031 at 0000:0266.\r\n");
+  EXPECT_EQ(fake.calls[fake.fault.at].op, Op::Close);
+}
+
+// A lock that cannot be had fails the score file's open or its create.
+TEST_F(GradingRunTest, AScoreFileThatCannotBeLockedIsNotWritten) {
+  fake.fault = {CallOf(World(), Op::Lock, "PUNCTAJ.TXT"), DosSharingBufferExceeded, {}, false};
+  EXPECT_EQ(Grade(), DosSharingBufferExceeded);
+  EXPECT_EQ(fake.standardOutput, "Runtime error 036 at 0000:00A8.\r\n");
+  EXPECT_EQ(Score(), "");
+
+  fake = World();
+  fake.files["PUNCTAJ.TXT"].bytes = "15\r\n";
+  fake.fault = {CallOf(fake, Op::Lock, "PUNCTAJ.TXT"), DosSharingBufferExceeded, {}, false};
+  EXPECT_EQ(Grade(), DosSharingBufferExceeded);
+  EXPECT_EQ(fake.standardOutput, "Runtime error 036 at 0000:0097.\r\n");
+  EXPECT_EQ(Score(), "15\r\n");
 }
 
 TEST_F(GradingRunTest, TheEndSequenceWritesOutStandardOutputBeforeTheReport) {

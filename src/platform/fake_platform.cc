@@ -24,14 +24,17 @@ const char* FakePlatform::NameOf(Op op) {
   switch (op) {
     case Op::Open: return "Open";
     case Op::Exists: return "Exists";
-    case Op::Create: return "Create";
+    case Op::CreateNew: return "CreateNew";
     case Op::Read: return "Read";
     case Op::Write: return "Write";
     case Op::Seek: return "Seek";
     case Op::Truncate: return "Truncate";
+    case Op::Lock: return "Lock";
+    case Op::Sync: return "Sync";
+    case Op::Identify: return "Identify";
     case Op::DeviceQuery: return "DeviceQuery";
     case Op::Close: return "Close";
-    case Op::StandardChar: return "StandardChar";
+    case Op::StandardText: return "StandardText";
   }
   return "?";
 }
@@ -54,7 +57,9 @@ size_t FakePlatform::CountOf(Op op) const {
 uint16_t FakePlatform::Gate(Op op, const std::string& name, uint16_t handle, int64_t amount) {
   calls.push_back({op, name, handle, amount, 0});
   const uint32_t number = CallCount();
-  if (number == breakAt && handlersInstalled && breakRoutine != nullptr) {
+  if (number == appearAt) files[appearing].bytes = appearingBytes;
+  const bool breaking = number == breakAt || (breaksFromThenOn && breakAt != 0 && number > breakAt);
+  if (breaking && handlersInstalled && breakRoutine != nullptr) {
     breakRoutine();
   }
   if (fault.at != 0 && (number == fault.at || (fault.fromThenOn && number > fault.at))) {
@@ -85,8 +90,8 @@ void FakePlatform::Exit(uint8_t status) {
   ::_exit(status);
 }
 
-void FakePlatform::WriteStandardChar(char c) {
-  if (Gate(Op::StandardChar, "", 1, 1) == 0) standardOutput += c;
+void FakePlatform::WriteStandardText(const char* text, uint16_t count) {
+  if (Gate(Op::StandardText, "", 1, count) == 0) standardOutput.append(text, count);
 }
 
 void FakePlatform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) {
@@ -105,7 +110,7 @@ uint32_t FakePlatform::FreeStackBytes() { return freeStack; }
 
 uint16_t FakePlatform::Open(const char* name, OpenAccess access, uint16_t& handle) {
   const bool write = access == OpenAccess::ReadWrite;
-  if (uint16_t code = Gate(Op::Open, name, 0, write ? 2 : 0)) return code;
+  if (uint16_t code = Gate(Op::Open, name, 0, static_cast<int64_t>(access))) return code;
   auto found = files.find(name);
   if (found == files.end()) return Finish(DosFileNotFound);
   if (found->second.directory || (write && found->second.readOnly)) {
@@ -124,17 +129,10 @@ uint16_t FakePlatform::Exists(const char* name, bool& exists) {
   return 0;
 }
 
-uint16_t FakePlatform::Create(const char* name, uint16_t& handle) {
-  if (uint16_t code = Gate(Op::Create, name, 0, 0)) return code;
-  auto found = files.find(name);
-  if (found != files.end()) {
-    if (found->second.directory || found->second.readOnly) {
-      return Finish(DosAccessDenied);
-    }
-    found->second.bytes.clear();
-  } else {
-    files[name] = File{};
-  }
+uint16_t FakePlatform::CreateNew(const char* name, uint16_t& handle) {
+  if (uint16_t code = Gate(Op::CreateNew, name, 0, 0)) return code;
+  if (files.count(name) != 0) return Finish(DosFileExists);
+  files[name] = File{};
   handle = nextHandle_++;
   handles_[handle] = {name, 0, true};
   calls.back().handle = handle;
@@ -224,6 +222,33 @@ uint16_t FakePlatform::Truncate(uint16_t handle) {
   if (open == handles_.end()) return Finish(DosInvalidHandle);
   if (!open->second.writable) return Finish(DosAccessDenied);
   files[name].bytes.resize(open->second.position, '\0');
+  return 0;
+}
+
+uint16_t FakePlatform::Lock(uint16_t handle) {
+  if (uint16_t code = Gate(Op::Lock, NameOfHandle(handle), handle, 0)) return code;
+  return handles_.count(handle) != 0 ? 0 : Finish(DosInvalidHandle);
+}
+
+uint16_t FakePlatform::Sync(uint16_t handle) {
+  if (uint16_t code = Gate(Op::Sync, NameOfHandle(handle), handle, 0)) return code;
+  return handles_.count(handle) != 0 ? 0 : Finish(DosInvalidHandle);
+}
+
+uint16_t FakePlatform::Identify(uint16_t handle, FileIdentity& identity) {
+  identity = {};
+  const std::string name = NameOfHandle(handle);
+  if (uint16_t code = Gate(Op::Identify, name, handle, 0)) return code;
+  if (handle < FirstOwnHandle) {
+    // The standard handles are no files of the world.
+    identity = {false, 0, handle};
+    return 0;
+  }
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) return Finish(DosInvalidHandle);
+  const File& f = files.at(name);
+  const std::string& which = f.sameAs.empty() ? name : f.sameAs;
+  identity = {!f.device && !f.directory, 1, std::hash<std::string>{}(which)};
   return 0;
 }
 

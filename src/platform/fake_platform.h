@@ -20,19 +20,25 @@ class FakePlatform final : public Platform {
     bool readOnly = false;
     bool directory = false;
     bool device = false;
+    // The file it is, as Identify tells: its own name when empty, another
+    // file's name for a link to that file.
+    std::string sameAs = {};
   };
 
   enum class Op : uint8_t {
     Open,
     Exists,
-    Create,
+    CreateNew,
     Read,
     Write,
     Seek,
     Truncate,
+    Lock,
+    Sync,
+    Identify,
     DeviceQuery,
     Close,
-    StandardChar,
+    StandardText,
   };
 
   struct Call {
@@ -76,8 +82,15 @@ class FakePlatform final : public Platform {
   std::string readFailName;
   uint32_t readFailAfter = 0;
   uint16_t readFailCode = 0;
-  // A break (the break key) is noticed at this call.
+  // A break (the break key) is noticed at this call, and with
+  // `breaksFromThenOn` at every later one too: a flood of breaks.
   uint32_t breakAt = 0;
+  bool breaksFromThenOn = false;
+  // Before call number `appearAt` is carried out, the file `appearing`
+  // comes into being with these bytes, as if another program made it.
+  uint32_t appearAt = 0;
+  std::string appearing;
+  std::string appearingBytes;
 
   // What happened.
   std::vector<Call> calls;
@@ -99,17 +112,20 @@ class FakePlatform final : public Platform {
 
   CommandTail GetCommandTail() override;
   [[noreturn]] void Exit(uint8_t status) override;
-  void WriteStandardChar(char c) override;
+  void WriteStandardText(const char* text, uint16_t count) override;
   void InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) override;
   void RestoreHandlers() override;
   uint32_t FreeStackBytes() override;
   uint16_t Open(const char* name, OpenAccess access, uint16_t& handle) override;
   uint16_t Exists(const char* name, bool& exists) override;
-  uint16_t Create(const char* name, uint16_t& handle) override;
+  uint16_t CreateNew(const char* name, uint16_t& handle) override;
   uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) override;
   uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
+  uint16_t Lock(uint16_t handle) override;
+  uint16_t Sync(uint16_t handle) override;
+  uint16_t Identify(uint16_t handle, FileIdentity& identity) override;
   uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
   // Known from the open, so neither logged nor ever failing.
   bool IsRegularFile(uint16_t handle) override;

@@ -22,6 +22,8 @@ inline constexpr uint16_t DosSeekError = 25;
 inline constexpr uint16_t DosWriteFault = 29;
 inline constexpr uint16_t DosReadFault = 30;
 inline constexpr uint16_t DosGeneralFailure = 31;
+inline constexpr uint16_t DosSharingBufferExceeded = 36;
+inline constexpr uint16_t DosFileExists = 80;
 
 // Handles 0 to 4 are the standard handles, never closed; files the program
 // opens get this handle or a higher one.
@@ -30,13 +32,24 @@ inline constexpr uint16_t FirstOwnHandle = 5;
 // A critical (hardware) error n makes the failing call return this + n % 32.
 inline constexpr uint16_t DosCriticalErrorBase = 150;
 
-enum class OpenAccess : uint8_t { ReadOnly, ReadWrite };
+// ReadOnlyNoWait reads as ReadOnly, but the open itself never waits: not
+// for the writer of a FIFO, nor for a device.
+enum class OpenAccess : uint8_t { ReadOnly, ReadWrite, ReadOnlyNoWait };
 enum class SeekOrigin : uint8_t { Start, Current, End };
 
 // The command tail: the text after the program's name, at most 127 bytes.
 struct CommandTail {
   const char* chars;
   uint8_t length;
+};
+
+// What a handle is open on: whether it is a regular disk file, and which
+// file, so that two handles on one file (through a link, or the same name)
+// can be told apart from handles on two files.
+struct FileIdentity {
+  bool regular;
+  uint64_t volume;
+  uint64_t index;
 };
 
 // Routines the process installs for the break key and the divide fault. Both
@@ -52,9 +65,10 @@ class Platform {
   // Ends the process with the given 8-bit status.
   [[noreturn]] virtual void Exit(uint8_t status) = 0;
 
-  // Writes one character to the process's standard output; a failure goes
+  // Writes a text to the process's standard output in one piece, so that
+  // it cannot be interleaved with another process's; a failure goes
   // unnoticed.
-  virtual void WriteStandardChar(char c) = 0;
+  virtual void WriteStandardText(const char* text, uint16_t count) = 0;
 
   // Puts the program's routines in place of the host's handlers for the
   // break key and the divide fault, keeping the replaced ones; the break
@@ -71,9 +85,10 @@ class Platform {
   // Whether a file of that name exists; a failed query leaves the answer
   // to the caller.
   virtual uint16_t Exists(const char* name, bool& exists) = 0;
-  // Creates a normal file, or cuts an existing one to length 0; the handle
-  // may read and write.
-  virtual uint16_t Create(const char* name, uint16_t& handle) = 0;
+  // Creates a new normal file, never following a link; 80 when the name
+  // exists already, so that no file is ever emptied. The handle may read
+  // and write.
+  virtual uint16_t CreateNew(const char* name, uint16_t& handle) = 0;
   // Reads up to count bytes; got is 0 at the end of the file.
   virtual uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) = 0;
   // Writes count bytes; a full disk shows as written < count, not as a code.
@@ -84,6 +99,15 @@ class Platform {
   virtual uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) = 0;
   // Sets the end of the file at the current position.
   virtual uint16_t Truncate(uint16_t handle) = 0;
+  // Takes an exclusive lock of the whole file for this handle, waiting as
+  // long as another process holds one; the close releases it.
+  virtual uint16_t Lock(uint16_t handle) = 0;
+  // Puts what was written through the handle on the device, and for a file
+  // this host created, its entry in its directory too. A handle that cannot
+  // be synced by its nature (a device such as /dev/null) is no failure.
+  virtual uint16_t Sync(uint16_t handle) = 0;
+  // What the handle is open on.
+  virtual uint16_t Identify(uint16_t handle, FileIdentity& identity) = 0;
   // Whether the handle is a character device (a terminal).
   virtual uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) = 0;
   // Whether a handle that Open gave for reading is a regular disk file, as

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -36,12 +37,28 @@ struct ErrorMapping {
 };
 
 constexpr ErrorMapping ErrorTable[] = {
-    {ENOENT, DosFileNotFound},    {ENOTDIR, DosPathNotFound},    {ENAMETOOLONG, DosPathNotFound},
-    {ELOOP, DosPathNotFound},     {EMFILE, DosTooManyOpenFiles}, {ENFILE, DosTooManyOpenFiles},
-    {EACCES, DosAccessDenied},    {EPERM, DosAccessDenied},      {EISDIR, DosAccessDenied},
-    {EROFS, DosAccessDenied},     {ETXTBSY, DosAccessDenied},    {EBADF, DosInvalidHandle},
-    {ENOMEM, DosNotEnoughMemory}, {EINVAL, DosInvalidAccess},    {ESPIPE, DosSeekError},
-    {EOVERFLOW, DosSeekError},    {EPIPE, DosWriteFault},        {EIO, DosGeneralFailure},
+    {ENOENT, DosFileNotFound},
+    {ENOTDIR, DosPathNotFound},
+    {ENAMETOOLONG, DosPathNotFound},
+    {ELOOP, DosPathNotFound},
+    {EMFILE, DosTooManyOpenFiles},
+    {ENFILE, DosTooManyOpenFiles},
+    {EACCES, DosAccessDenied},
+    {EPERM, DosAccessDenied},
+    {EISDIR, DosAccessDenied},
+    {EROFS, DosAccessDenied},
+    {ETXTBSY, DosAccessDenied},
+    {EBADF, DosInvalidHandle},
+    {ENOMEM, DosNotEnoughMemory},
+    {EINVAL, DosInvalidAccess},
+    {ESPIPE, DosSeekError},
+    {EOVERFLOW, DosSeekError},
+    {EPIPE, DosWriteFault},
+    {EIO, DosGeneralFailure},
+    // A socket or a device with nothing behind it: no file to open.
+    {ENXIO, DosFileNotFound},
+    // The system's table of locks is full, as MS-DOS's sharing buffer was.
+    {ENOLCK, DosSharingBufferExceeded},
 };
 
 // A write that the disk's size or the file-size limit stops is a short
@@ -60,6 +77,9 @@ BreakRoutine breakRoutine = nullptr;
 DivideFaultRoutine divideFaultRoutine = nullptr;
 struct sigaction replacedBreak;
 struct sigaction replacedDivideFault;
+// The signal mask of the program, put back after a jump out of the break
+// handler, which runs with SIGINT blocked.
+sigset_t programMask;
 bool handlersInstalled = false;
 
 void OnBreakSignal(int) {
@@ -78,6 +98,9 @@ void OnDivideFaultSignal(int) {
 [[noreturn]] void NoticeBreak() {
   inCall = 0;
   breakPending = 0;
+  // The jump out of the handler skipped the return that would unblock
+  // SIGINT; a break during the end sequence must still come in.
+  ::sigprocmask(SIG_SETMASK, &programMask, nullptr);
   breakRoutine();
   _exit(255);
 }
@@ -114,6 +137,12 @@ struct DirectoryEntryHeader {
   char name[1];
 };
 
+// The directory listing's buffer and the names found or formed: too large
+// for the stack, which may be as small as a few kilobytes. One run uses
+// each for one call at a time.
+alignas(8) char entries[8192];
+char nameFound[256];
+
 // Finds the entry of the current directory whose name equals name ignoring
 // ASCII case, the first in byte order when several do. Gives 0 when one is
 // found, 2 when none is, and the code of a failure to list the directory.
@@ -123,7 +152,6 @@ uint16_t FindCaseVariant(const char* name, char (&found)[256]) {
       Gated([] { return static_cast<long>(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }));
   if (dir < 0) return DosErrorOf(errno);
   uint16_t code = DosFileNotFound;
-  alignas(8) char entries[8192];
   for (;;) {
     long size = Gated([&] { return ::syscall(SYS_getdents64, dir, entries, sizeof entries); });
     if (size < 0) code = DosErrorOf(errno);
@@ -143,40 +171,105 @@ uint16_t FindCaseVariant(const char* name, char (&found)[256]) {
   return code;
 }
 
-uint16_t HandleFor(int descriptor, uint16_t& handle) {
-  // Below 3 only when a standard descriptor was closed and could not be
-  // reopened: such a file would be read or written as a standard handle.
-  if (descriptor < 3 || descriptor > 0xFFFF - HandleShift) {
-    ::close(descriptor);
-    return DosTooManyOpenFiles;
-  }
-  handle = static_cast<uint16_t>(descriptor + HandleShift);
-  return 0;
-}
-
 int OpenDescriptor(const char* name, int flags) {
   return static_cast<int>(
       Gated([&] { return static_cast<long>(::open(name, flags | O_CLOEXEC | O_NOCTTY, 0666)); }));
+}
+
+// Runs a call that an unrelated signal may interrupt until it is done.
+template <typename Call>
+long Retried(Call call) {
+  long result = 0;
+  do {
+    result = Gated(call);
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+// A sync that the file cannot take by its nature (a device, a pipe) is
+// no failure: there is nothing to put on a disk.
+uint16_t Synced(long result) {
+  if (result == 0 || errno == EINVAL || errno == EROFS) return 0;
+  return DosErrorOf(errno);
+}
+
+FileIdentity IdentityOf(const struct stat& status) {
+  return {S_ISREG(status.st_mode), static_cast<uint64_t>(status.st_dev),
+          static_cast<uint64_t>(status.st_ino)};
+}
+
+// The directory part of a name: "." for a name without one.
+bool DirectoryOf(const char* name, char (&directory)[256]) {
+  const char* slash = std::strrchr(name, '/');
+  if (slash == nullptr) {
+    std::strcpy(directory, ".");
+    return true;
+  }
+  const size_t length = slash == name ? 1 : static_cast<size_t>(slash - name);
+  if (length >= sizeof directory) return false;
+  std::memcpy(directory, name, length);
+  directory[length] = '\0';
+  return true;
 }
 
 // Opens name as spelled, or else its case variant in the current directory.
 int OpenNamed(const char* name, int flags) {
   int fd = OpenDescriptor(name, flags);
   if (fd >= 0 || errno != ENOENT) return fd;
-  char variant[256];
-  if (FindCaseVariant(name, variant) != 0) {
+  if (FindCaseVariant(name, nameFound) != 0) {
     errno = ENOENT;
     return -1;
   }
-  return OpenDescriptor(variant, flags);
+  return OpenDescriptor(nameFound, flags);
 }
 
-// Records whether a descriptor the program opened is a regular file read
-// through Open; descriptors from 64 on are never marked.
-void MarkRegular(uint64_t& marks, int descriptor, bool regular) {
-  if (descriptor < 0 || descriptor >= 64) return;
-  const uint64_t bit = uint64_t{1} << descriptor;
-  marks = regular ? marks | bit : marks & ~bit;
+}  // namespace
+
+PosixPlatform::OwnFile* PosixPlatform::OwnFileOf(uint16_t handle) {
+  if (handle < FirstOwnHandle) return nullptr;
+  const int descriptor = DescriptorOf(handle);
+  for (OwnFile& f : ownFiles_) {
+    if (f.descriptor == descriptor) return &f;
+  }
+  return nullptr;
+}
+
+uint16_t PosixPlatform::Adopt(int descriptor, uint16_t& handle, OwnFile*& entry) {
+  entry = nullptr;
+  // Below 3 only when a standard descriptor was closed and could not be
+  // reopened: such a file would be read or written as a standard handle.
+  if (descriptor >= 3 && descriptor <= 0xFFFF - HandleShift) {
+    for (OwnFile& f : ownFiles_) {
+      if (f.descriptor < 0) {
+        entry = &f;
+        break;
+      }
+    }
+  }
+  if (entry == nullptr) {
+    ::close(descriptor);
+    return DosTooManyOpenFiles;
+  }
+  *entry = OwnFile{};
+  entry->descriptor = descriptor;
+  handle = static_cast<uint16_t>(descriptor + HandleShift);
+  return 0;
+}
+
+namespace {
+
+// What this host itself needs of the stack below the program's check:
+// its deepest chain of calls on the system, and the frame the system
+// pushes to deliver the break signal. A build without optimisation keeps
+// every local of every frame on the stack, and needs several times more.
+uint64_t OwnStackNeed() {
+#ifdef __OPTIMIZE__
+  constexpr uint64_t DeepestCalls = 1536;
+#else
+  constexpr uint64_t DeepestCalls = 6144;
+#endif
+  const unsigned long signalFrame = ::getauxval(AT_MINSIGSTKSZ);
+  return DeepestCalls + (signalFrame != 0 ? signalFrame : 4096);
 }
 
 }  // namespace
@@ -196,13 +289,20 @@ PosixPlatform::PosixPlatform(int argc, char** argv) {
       tail_[tailLength_++] = *c;
     }
   }
-  // The argument and environment texts lie at the top of the stack.
+  // The argument and environment texts and the program's file name lie at
+  // the top of the stack, in its last page.
   for (char** text : {argv, environ}) {
     for (; text != nullptr && *text != nullptr; ++text) {
       const auto end = reinterpret_cast<uintptr_t>(*text + std::strlen(*text));
       if (end > stackTop_) stackTop_ = end;
     }
   }
+  if (const auto* file = reinterpret_cast<const char*>(::getauxval(AT_EXECFN))) {
+    const auto end = reinterpret_cast<uintptr_t>(file + std::strlen(file));
+    if (end > stackTop_) stackTop_ = end;
+  }
+  pageSize_ = ::getauxval(AT_PAGESZ) != 0 ? ::getauxval(AT_PAGESZ) : 4096;
+  stackTop_ = (stackTop_ | (pageSize_ - 1)) + 1;
   // A closed standard descriptor would be taken by the first file opened,
   // and text meant for the console would land in it.
   for (int fd = 0; fd <= 2; ++fd) {
@@ -214,29 +314,37 @@ PosixPlatform::PosixPlatform(int argc, char** argv) {
       }
     }
   }
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, nullptr);
-  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 CommandTail PosixPlatform::GetCommandTail() { return {tail_, tailLength_}; }
 
 void PosixPlatform::Exit(uint8_t status) { ::_exit(status); }
 
-void PosixPlatform::WriteStandardChar(char c) {
-  Gated([&] { return static_cast<long>(::write(1, &c, 1)); });
+void PosixPlatform::WriteStandardText(const char* text, uint16_t count) {
+  for (uint16_t done = 0; done < count;) {
+    long n = Gated([&] { return static_cast<long>(::write(1, text + done, count - done)); });
+    if (n <= 0) return;
+    done = static_cast<uint16_t>(done + n);
+  }
 }
 
 void PosixPlatform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) {
   breakRoutine = onBreak;
   divideFaultRoutine = onDivideFault;
   breakPending = 0;
+  // A failed write is a code like any other, never the end of the process;
+  // these stay ignored to the end.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+  ::sigprocmask(SIG_SETMASK, nullptr, &programMask);
   struct sigaction action = {};
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a blocked call must not go on after a break. SA_NODEFER:
-  // the handler leaves by a jump, and a later break must still come in.
-  action.sa_flags = SA_NODEFER;
+  // No SA_RESTART: a blocked call must not go on after a break. SIGINT is
+  // blocked while the handler runs, so a flood of breaks never nests it;
+  // the jump out of it puts the program's mask back.
+  action.sa_flags = 0;
   action.sa_handler = OnBreakSignal;
   ::sigaction(SIGINT, &action, &replacedBreak);
   // A grader started with the break ignored (a background job, nohup)
@@ -262,31 +370,42 @@ uint32_t PosixPlatform::FreeStackBytes() {
   if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return UINT32_MAX;
   }
+  // The stack grows a page at a time, while all its pages fit the limit.
+  const uint64_t room = limit.rlim_cur & ~uint64_t{pageSize_ - 1};
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  const uintptr_t used = stackTop_ > here ? stackTop_ - here : 0;
-  if (used >= limit.rlim_cur) return 0;
-  const uint64_t free = limit.rlim_cur - used;
+  const uint64_t used = (stackTop_ > here ? stackTop_ - here : 0) + OwnStackNeed();
+  if (used >= room) return 0;
+  const uint64_t free = room - used;
   return free > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(free);
 }
 
 uint16_t PosixPlatform::Open(const char* name, OpenAccess access, uint16_t& handle) {
-  const bool readOnly = access == OpenAccess::ReadOnly;
-  int fd = OpenNamed(name, readOnly ? O_RDONLY : O_RDWR);
+  const bool readOnly = access != OpenAccess::ReadWrite;
+  const bool noWait = access == OpenAccess::ReadOnlyNoWait;
+  int fd = OpenNamed(name, readOnly ? (noWait ? O_RDONLY | O_NONBLOCK : O_RDONLY) : O_RDWR);
   if (fd < 0) return DosErrorOf(errno);
-  bool regular = false;
-  if (readOnly) {
-    // A directory opens for reading on POSIX but never on MS-DOS.
-    struct stat status = {};
-    const bool known = ::fstat(fd, &status) == 0;
-    if (known && S_ISDIR(status.st_mode)) {
-      ::close(fd);
-      return DosAccessDenied;
-    }
-    regular = known && S_ISREG(status.st_mode);
+  struct stat status = {};
+  uint16_t code = ::fstat(fd, &status) == 0 ? 0 : DosErrorOf(errno);
+  // A directory opens for reading on POSIX but never on MS-DOS. A file that
+  // no one may write is read-only for every user, root included, as a file
+  // marked read-only is on MS-DOS.
+  if (code == 0 && readOnly && S_ISDIR(status.st_mode)) code = DosAccessDenied;
+  if (code == 0 && !readOnly && (status.st_mode & 0222) == 0) code = DosAccessDenied;
+  // Only the open waits no longer; reads wait as they always do.
+  if (code == 0 && noWait &&
+      Gated([&] { return static_cast<long>(::fcntl(fd, F_SETFL, 0)); }) < 0) {
+    code = DosErrorOf(errno);
   }
-  const uint16_t code = HandleFor(fd, handle);
-  if (code == 0) MarkRegular(regularFiles_, fd, regular);
-  return code;
+  if (code != 0) {
+    ::close(fd);
+    return code;
+  }
+  OwnFile* entry = nullptr;
+  code = Adopt(fd, handle, entry);
+  if (code != 0) return code;
+  entry->regular = readOnly && S_ISREG(status.st_mode);
+  entry->identity = IdentityOf(status);
+  return 0;
 }
 
 uint16_t PosixPlatform::Exists(const char* name, bool& exists) {
@@ -294,8 +413,7 @@ uint16_t PosixPlatform::Exists(const char* name, bool& exists) {
   long found = Gated([&] { return static_cast<long>(::lstat(name, &status)); });
   exists = true;
   if (found < 0 && errno == ENOENT) {
-    char variant[256];
-    const uint16_t code = FindCaseVariant(name, variant);
+    const uint16_t code = FindCaseVariant(name, nameFound);
     if (code != DosFileNotFound) return code;
     exists = false;
     return 0;
@@ -303,13 +421,40 @@ uint16_t PosixPlatform::Exists(const char* name, bool& exists) {
   return found < 0 ? DosErrorOf(errno) : 0;
 }
 
-uint16_t PosixPlatform::Create(const char* name, uint16_t& handle) {
-  int fd = OpenNamed(name, O_RDWR | O_TRUNC);
-  if (fd < 0 && errno == ENOENT) fd = OpenDescriptor(name, O_RDWR | O_CREAT | O_TRUNC);
-  if (fd < 0) return DosErrorOf(errno);
-  const uint16_t code = HandleFor(fd, handle);
-  if (code == 0) MarkRegular(regularFiles_, fd, false);
-  return code;
+uint16_t PosixPlatform::CreateNew(const char* name, uint16_t& handle) {
+  char(&directoryName)[256] = nameFound;
+  if (!DirectoryOf(name, directoryName)) return DosPathNotFound;
+  // The directory is opened first, and the file made in it, so that the
+  // directory synced at the close is the one that holds the new entry. A
+  // directory that may be written but not read cannot be synced; the file
+  // is made all the same.
+  int directory = OpenDescriptor(directoryName, O_RDONLY | O_DIRECTORY);
+  if (directory < 0 && errno != EACCES) return DosErrorOf(errno);
+  const char* slash = std::strrchr(name, '/');
+  const char* base = directory >= 0 && slash != nullptr ? slash + 1 : name;
+  // O_EXCL fails on any name that exists, a link (even a dangling one)
+  // included: an existing file is never emptied, nor a link's target.
+  const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  int fd = static_cast<int>(Gated([&] {
+    return static_cast<long>(directory >= 0 ? ::openat(directory, base, flags, 0666)
+                                            : ::open(name, flags, 0666));
+  }));
+  struct stat status = {};
+  uint16_t code = fd < 0 ? (errno == EEXIST ? DosFileExists : DosErrorOf(errno)) : 0;
+  if (code == 0 && ::fstat(fd, &status) != 0) code = DosErrorOf(errno);
+  OwnFile* entry = nullptr;
+  if (code == 0) {
+    code = Adopt(fd, handle, entry);
+  } else if (fd >= 0) {
+    ::close(fd);
+  }
+  if (code != 0) {
+    if (directory >= 0) ::close(directory);
+    return code;
+  }
+  entry->identity = IdentityOf(status);
+  entry->directory = directory;
+  return 0;
 }
 
 uint16_t PosixPlatform::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) {
@@ -365,6 +510,44 @@ uint16_t PosixPlatform::Truncate(uint16_t handle) {
   return done < 0 ? DosErrorOf(errno) : 0;
 }
 
+uint16_t PosixPlatform::Lock(uint16_t handle) {
+  const int fd = DescriptorOf(handle);
+  // An open file description lock: it belongs to this open of the file, so
+  // every other grader, opening it afresh, waits for it in this process or
+  // another; and it is one with the record locks other programs take, the
+  // Windows grader under Wine among them.
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  return Retried([&] { return static_cast<long>(::fcntl(fd, F_OFD_SETLKW, &whole)); }) < 0
+             ? DosErrorOf(errno)
+             : 0;
+}
+
+uint16_t PosixPlatform::Sync(uint16_t handle) {
+  const int fd = DescriptorOf(handle);
+  uint16_t code = Synced(Retried([&] { return static_cast<long>(::fdatasync(fd)); }));
+  const OwnFile* entry = OwnFileOf(handle);
+  if (code == 0 && entry != nullptr && entry->directory >= 0) {
+    const int directory = entry->directory;
+    code = Synced(Retried([&] { return static_cast<long>(::fsync(directory)); }));
+  }
+  return code;
+}
+
+uint16_t PosixPlatform::Identify(uint16_t handle, FileIdentity& identity) {
+  identity = {};
+  if (const OwnFile* entry = OwnFileOf(handle)) {
+    identity = entry->identity;
+    return 0;
+  }
+  struct stat status = {};
+  const int fd = DescriptorOf(handle);
+  if (Gated([&] { return static_cast<long>(::fstat(fd, &status)); }) < 0) return DosErrorOf(errno);
+  identity = IdentityOf(status);
+  return 0;
+}
+
 uint16_t PosixPlatform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
   const int fd = DescriptorOf(handle);
   long terminal = Gated([&] { return static_cast<long>(::isatty(fd)); });
@@ -374,13 +557,16 @@ uint16_t PosixPlatform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
 }
 
 bool PosixPlatform::IsRegularFile(uint16_t handle) {
-  const int fd = DescriptorOf(handle);
-  return handle >= FirstOwnHandle && fd < 64 && (regularFiles_ >> fd & 1) != 0;
+  const OwnFile* entry = OwnFileOf(handle);
+  return entry != nullptr && entry->regular;
 }
 
 uint16_t PosixPlatform::Close(uint16_t handle) {
   const int fd = DescriptorOf(handle);
-  if (handle >= FirstOwnHandle) MarkRegular(regularFiles_, fd, false);
+  if (OwnFile* entry = OwnFileOf(handle)) {
+    if (entry->directory >= 0) ::close(entry->directory);
+    *entry = OwnFile{};
+  }
   long done = Gated([&] { return static_cast<long>(::close(fd)); });
   // On Linux the descriptor is gone even when close reports EINTR.
   if (done < 0 && errno != EINTR) return DosErrorOf(errno);

@@ -9,24 +9,29 @@ namespace ruv {
 
 class PosixPlatform final : public Platform {
  public:
-  // Forms the command tail from argv[1..], makes sure descriptors 0 to 2 are
-  // open, and keeps SIGPIPE and SIGXFSZ from ending the process.
+  // Forms the command tail from argv[1..], finds the top of the stack and
+  // makes sure descriptors 0 to 2 are open: calls that need little stack,
+  // as the stack may be very small.
   PosixPlatform(int argc, char** argv);
 
   CommandTail GetCommandTail() override;
   [[noreturn]] void Exit(uint8_t status) override;
-  void WriteStandardChar(char c) override;
+  void WriteStandardText(const char* text, uint16_t count) override;
+  // Also keeps SIGPIPE and SIGXFSZ from ending the process, to its end.
   void InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) override;
   void RestoreHandlers() override;
   uint32_t FreeStackBytes() override;
 
   uint16_t Open(const char* name, OpenAccess access, uint16_t& handle) override;
   uint16_t Exists(const char* name, bool& exists) override;
-  uint16_t Create(const char* name, uint16_t& handle) override;
+  uint16_t CreateNew(const char* name, uint16_t& handle) override;
   uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) override;
   uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
+  uint16_t Lock(uint16_t handle) override;
+  uint16_t Sync(uint16_t handle) override;
+  uint16_t Identify(uint16_t handle, FileIdentity& identity) override;
   uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
   bool IsRegularFile(uint16_t handle) override;
   uint16_t Close(uint16_t handle) override;
@@ -34,11 +39,28 @@ class PosixPlatform final : public Platform {
  private:
   static constexpr uint8_t TailCapacity = 127;
 
+  // What the host learnt of a descriptor it opened, kept until its close.
+  struct OwnFile {
+    int descriptor = -1;   // -1: a free entry
+    bool regular = false;  // opened for reading on a regular file
+    FileIdentity identity = {};
+    // The directory of a file this host created, open until the file's
+    // close so that the new entry can be synced; -1 when there is none.
+    int directory = -1;
+  };
+  // MS-DOS gives a process 20 handles, 5 of them the standard ones.
+  static constexpr uint8_t OwnFileCapacity = 15;
+
+  OwnFile* OwnFileOf(uint16_t handle);
+  // Gives the descriptor its handle and its entry, or closes it and fails
+  // with 4 when neither can be had.
+  uint16_t Adopt(int descriptor, uint16_t& handle, OwnFile*& entry);
+
   char tail_[TailCapacity];
   uint8_t tailLength_ = 0;
   uintptr_t stackTop_ = 0;
-  // Descriptors below 64 opened read-only on a regular file, one bit each.
-  uint64_t regularFiles_ = 0;
+  uintptr_t pageSize_ = 4096;
+  OwnFile ownFiles_[OwnFileCapacity];
 };
 
 // The MS-DOS error number for a host errno value; every value not in the

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace ruv {
 namespace {
@@ -101,16 +102,27 @@ TEST_F(PosixFilesTest, OfSeveralCaseVariantsTheFirstInByteOrderIsUsed) {
   EXPECT_EQ(ReadAll(handle), "a");
 }
 
-TEST_F(PosixFilesTest, CreatingCutsACaseVariantOrCreatesTheNameAsSpelled) {
-  Put("punctaj.txt", "15\r\n");
+TEST_F(PosixFilesTest, CreatingNeverEmptiesAFileNorFollowsALink) {
+  Put("PUNCTAJ.TXT", "15\r\n");
+  Put("target.txt", "keep");
+  ASSERT_EQ(::symlink("target.txt", "LINK.TXT"), 0);
+  ASSERT_EQ(::symlink("nowhere.txt", "DANGLING.TXT"), 0);
   uint16_t handle = 0;
-  ASSERT_EQ(host.Create("PUNCTAJ.TXT", handle), 0);
+  EXPECT_EQ(host.CreateNew("PUNCTAJ.TXT", handle), DosFileExists);
+  EXPECT_EQ(host.CreateNew("LINK.TXT", handle), DosFileExists);
+  EXPECT_EQ(host.CreateNew("DANGLING.TXT", handle), DosFileExists);
   struct stat st = {};
-  EXPECT_EQ(::stat("punctaj.txt", &st), 0);
-  EXPECT_EQ(st.st_size, 0);
-  EXPECT_NE(::stat("PUNCTAJ.TXT", &st), 0);
-  ASSERT_EQ(host.Create("NEW.TXT", handle), 0);
+  EXPECT_EQ(::stat("PUNCTAJ.TXT", &st), 0);
+  EXPECT_EQ(st.st_size, 4);
+  EXPECT_EQ(::stat("target.txt", &st), 0);
+  EXPECT_EQ(st.st_size, 4);
+  EXPECT_NE(::stat("nowhere.txt", &st), 0);
+  ASSERT_EQ(host.CreateNew("NEW.TXT", handle), 0);
   EXPECT_EQ(::stat("NEW.TXT", &st), 0);
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  ASSERT_EQ(host.CreateNew("sub/IN.TXT", handle), 0);
+  EXPECT_EQ(host.Sync(handle), 0);
+  EXPECT_EQ(::stat("sub/IN.TXT", &st), 0);
 }
 
 TEST_F(PosixFilesTest, ADirectoryIsRefusedWith5) {
@@ -118,7 +130,7 @@ TEST_F(PosixFilesTest, ADirectoryIsRefusedWith5) {
   uint16_t handle = 0;
   EXPECT_EQ(host.Open("ruv.out", OpenAccess::ReadOnly, handle), 5);
   EXPECT_EQ(host.Open("RUV.OUT", OpenAccess::ReadWrite, handle), 5);
-  EXPECT_EQ(host.Create("ruv.out", handle), 5);
+  EXPECT_EQ(host.Open("ruv.out", OpenAccess::ReadOnlyNoWait, handle), 5);
 }
 
 TEST_F(PosixFilesTest, SeekTruncateAndTheDeviceQuery) {
@@ -139,7 +151,7 @@ TEST_F(PosixFilesTest, SeekTruncateAndTheDeviceQuery) {
 
 TEST_F(PosixFilesTest, APositionBeyond32BitsIsASeekError) {
   uint16_t handle = 0;
-  ASSERT_EQ(host.Create("huge.txt", handle), 0);
+  ASSERT_EQ(host.CreateNew("huge.txt", handle), 0);
   ASSERT_EQ(::ftruncate(handle - 2, (off_t{1} << 32) + 10), 0);  // sparse
   uint32_t position = 0;
   EXPECT_EQ(host.Seek(handle, 0, SeekOrigin::End, position), DosSeekError);
@@ -163,15 +175,99 @@ TEST_F(PosixFilesTest, KnowsTheRegularFilesOpenedForReading) {
   EXPECT_EQ(host.Close(reading), 0);
   EXPECT_FALSE(host.IsRegularFile(reading));
   // The descriptor, reused for writing, is no longer marked.
-  uint16_t created = 0;
-  ASSERT_EQ(host.Create("b.txt", created), 0);
-  EXPECT_EQ(created, reading);
-  EXPECT_FALSE(host.IsRegularFile(created));
+  uint16_t reused = 0;
+  ASSERT_EQ(host.Open("a.txt", OpenAccess::ReadWrite, reused), 0);
+  EXPECT_EQ(reused, reading);
+  EXPECT_FALSE(host.IsRegularFile(reused));
+}
+
+// Read-ahead serves a regular file whatever its descriptor's number.
+TEST_F(PosixFilesTest, KnowsTheRegularFilesAboveDescriptor63) {
+  Put("a.txt", "a");
+  std::vector<int> taken;
+  for (int fd = ::dup(0); fd >= 0 && fd < 100; fd = ::dup(0)) taken.push_back(fd);
+  uint16_t handle = 0;
+  ASSERT_EQ(host.Open("a.txt", OpenAccess::ReadOnly, handle), 0);
+  EXPECT_GT(handle, 100);
+  EXPECT_TRUE(host.IsRegularFile(handle));
+  for (int fd : taken) ::close(fd);
+}
+
+// Two handles on one file, through a link or not, are told from two files.
+TEST_F(PosixFilesTest, IdentifiesTheFileBehindAHandle) {
+  Put("3.OUT", "42");
+  Put("other.txt", "42");
+  ASSERT_EQ(::symlink("3.OUT", "soft"), 0);
+  ASSERT_EQ(::link("3.OUT", "hard"), 0);
+  FileIdentity ids[5] = {};
+  const char* names[] = {"3.OUT", "soft", "hard", "other.txt", "/dev/null"};
+  for (int i = 0; i < 5; ++i) {
+    uint16_t handle = 0;
+    ASSERT_EQ(host.Open(names[i], OpenAccess::ReadOnlyNoWait, handle), 0) << names[i];
+    ASSERT_EQ(host.Identify(handle, ids[i]), 0);
+  }
+  EXPECT_TRUE(ids[0].regular);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(ids[i].volume, ids[0].volume);
+    EXPECT_EQ(ids[i].index, ids[0].index);
+  }
+  EXPECT_NE(ids[3].index, ids[0].index);
+  EXPECT_FALSE(ids[4].regular);
+  FileIdentity standard = {};
+  EXPECT_EQ(host.Identify(0, standard), 0);
+}
+
+// A FIFO with no writer opens at once, and reads from it wait again.
+TEST_F(PosixFilesTest, AnOpenThatMustNotWaitReturnsAtOnce) {
+  ASSERT_EQ(::mkfifo("ruv.out", 0644), 0);
+  uint16_t handle = 0;
+  ASSERT_EQ(host.Open("ruv.out", OpenAccess::ReadOnlyNoWait, handle), 0);
+  EXPECT_EQ(::fcntl(handle - 2, F_GETFL) & O_NONBLOCK, 0);
+  FileIdentity id = {};
+  EXPECT_EQ(host.Identify(handle, id), 0);
+  EXPECT_FALSE(id.regular);
+}
+
+// No write bit at all: read-only for every user, root included.
+TEST_F(PosixFilesTest, AFileNoOneMayWriteIsRefusedForWriting) {
+  Put("PUNCTAJ.TXT", "15\r\n");
+  ASSERT_EQ(::chmod("PUNCTAJ.TXT", 0444), 0);
+  uint16_t handle = 0;
+  EXPECT_EQ(host.Open("PUNCTAJ.TXT", OpenAccess::ReadWrite, handle), DosAccessDenied);
+  EXPECT_EQ(host.Open("PUNCTAJ.TXT", OpenAccess::ReadOnly, handle), 0);
+}
+
+// The lock holds against every other open of the file, in any process.
+TEST_F(PosixFilesTest, ALockKeepsOtherWritersOutUntilTheClose) {
+  Put("PUNCTAJ.TXT", "");
+  uint16_t handle = 0;
+  ASSERT_EQ(host.Open("PUNCTAJ.TXT", OpenAccess::ReadWrite, handle), 0);
+  ASSERT_EQ(host.Lock(handle), 0);
+  const auto tryLock = [] {
+    const int fd = ::open("PUNCTAJ.TXT", O_RDWR);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const int got = ::fcntl(fd, F_OFD_SETLK, &whole);
+    ::close(fd);
+    return got;
+  };
+  EXPECT_NE(tryLock(), 0);
+  EXPECT_EQ(host.Sync(handle), 0);
+  ASSERT_EQ(host.Close(handle), 0);
+  EXPECT_EQ(tryLock(), 0);
+}
+
+TEST_F(PosixFilesTest, ADeviceNeedsNoSync) {
+  uint16_t handle = 0;
+  ASSERT_EQ(host.Open("/dev/null", OpenAccess::ReadWrite, handle), 0);
+  EXPECT_EQ(host.Lock(handle), 0);
+  EXPECT_EQ(host.Sync(handle), 0);
 }
 
 TEST_F(PosixFilesTest, AWriteRefusedForLackOfRoomIsShort) {
   uint16_t handle = 0;
-  ASSERT_EQ(host.Create("big.txt", handle), 0);
+  ASSERT_EQ(host.CreateNew("big.txt", handle), 0);
   const uint8_t bytes[4] = {'1', '2', '3', '4'};
   uint16_t written = 0;
   // /dev/full refuses every byte with ENOSPC.

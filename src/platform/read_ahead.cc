@@ -47,7 +47,9 @@ void ReadAheadPlatform::Exit(uint8_t status) {
   __builtin_unreachable();
 }
 
-void ReadAheadPlatform::WriteStandardChar(char c) { host_.WriteStandardChar(c); }
+void ReadAheadPlatform::WriteStandardText(const char* text, uint16_t count) {
+  host_.WriteStandardText(text, count);
+}
 
 void ReadAheadPlatform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) {
   host_.InstallHandlers(onBreak, onDivideFault);
@@ -61,7 +63,7 @@ uint16_t ReadAheadPlatform::Open(const char* name, OpenAccess access, uint16_t& 
   const uint16_t code = host_.Open(name, access, handle);
   if (code != 0) return code;
   Forget(handle);
-  if (access != OpenAccess::ReadOnly || !host_.IsRegularFile(handle)) return 0;
+  if (access == OpenAccess::ReadWrite || !host_.IsRegularFile(handle)) return 0;
   for (Block& b : blocks_) {
     if (b.inUse) continue;
     b.inUse = true;
@@ -78,8 +80,8 @@ uint16_t ReadAheadPlatform::Exists(const char* name, bool& exists) {
   return host_.Exists(name, exists);
 }
 
-uint16_t ReadAheadPlatform::Create(const char* name, uint16_t& handle) {
-  const uint16_t code = host_.Create(name, handle);
+uint16_t ReadAheadPlatform::CreateNew(const char* name, uint16_t& handle) {
+  const uint16_t code = host_.CreateNew(name, handle);
   if (code == 0) Forget(handle);
   return code;
 }
@@ -122,6 +124,14 @@ uint16_t ReadAheadPlatform::Seek(uint16_t handle, int32_t offset, SeekOrigin ori
 uint16_t ReadAheadPlatform::Truncate(uint16_t handle) {
   if (const uint16_t code = GiveBack(handle)) return code;
   return host_.Truncate(handle);
+}
+
+uint16_t ReadAheadPlatform::Lock(uint16_t handle) { return host_.Lock(handle); }
+
+uint16_t ReadAheadPlatform::Sync(uint16_t handle) { return host_.Sync(handle); }
+
+uint16_t ReadAheadPlatform::Identify(uint16_t handle, FileIdentity& identity) {
+  return host_.Identify(handle, identity);
 }
 
 uint16_t ReadAheadPlatform::IsCharacterDevice(uint16_t handle, bool& isDevice) {

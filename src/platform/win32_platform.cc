@@ -18,6 +18,8 @@ namespace {
 constexpr uint16_t HandleCount = 20;
 HANDLE handles[HandleCount];
 bool regularFiles[HandleCount];
+// Handles whose whole file this process has locked.
+bool lockedFiles[HandleCount];
 
 HANDLE HandleOf(uint16_t handle) {
   if (handle >= HandleCount || handles[handle] == nullptr) return INVALID_HANDLE_VALUE;
@@ -41,6 +43,9 @@ volatile LONG breakPending = 0;
 volatile LONG inCall = 0;
 volatile LONG handlersInstalled = 0;
 volatile LONG takenOver = 0;
+// The console runs the handler on a new thread for every event; while one
+// runs, the others only leave the break pending.
+volatile LONG handlerBusy = 0;
 BreakRoutine breakRoutine = nullptr;
 DivideFaultRoutine divideFaultRoutine = nullptr;
 PVOID divideFaultHandler = nullptr;
@@ -63,7 +68,11 @@ BOOL WINAPI OnControlEvent(DWORD event) {
   SetEvent(breakEvent);
   // Once a handler runs the program, its own calls notice later breaks.
   if (Peek(takenOver) != 0 || Peek(inCall) == 0) return TRUE;
-  if (SuspendThread(mainThread) == static_cast<DWORD>(-1)) return TRUE;
+  if (InterlockedExchange(&handlerBusy, 1) != 0) return TRUE;
+  if (SuspendThread(mainThread) == static_cast<DWORD>(-1)) {
+    InterlockedExchange(&handlerBusy, 0);
+    return TRUE;
+  }
   // The suspension takes hold later; asking for the thread's registers
   // waits until it has.
   CONTEXT registers = {};
@@ -74,6 +83,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     RunBreakRoutine();
   }
   ResumeThread(mainThread);
+  InterlockedExchange(&handlerBusy, 0);
   return TRUE;
 }
 
@@ -116,6 +126,9 @@ void AwaitBreakAfterConsoleRead(HANDLE file) {
 
 constexpr DWORD Sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// The disk file behind a handle, or none: the console, a pipe, NUL.
+bool IsDiskFile(HANDLE file) { return GetFileType(file) == FILE_TYPE_DISK; }
+
 uint16_t OpenHandle(const char* name, DWORD access, DWORD disposition, uint16_t& handle) {
   const bool readOnly = access == GENERIC_READ;
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -124,10 +137,20 @@ uint16_t OpenHandle(const char* name, DWORD access, DWORD disposition, uint16_t&
     return file != INVALID_HANDLE_VALUE;
   });
   if (file == INVALID_HANDLE_VALUE) return LastError();
+  // A file marked read-only may not be written, by any user: Windows says
+  // so at the open, and so does this host where Windows lets an
+  // administrator through (Wine run as root).
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (!readOnly && disposition == OPEN_EXISTING && GetFileInformationByHandle(file, &information) &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    CloseHandle(file);
+    return DosAccessDenied;
+  }
   for (uint16_t h = FirstOwnHandle; h < HandleCount; ++h) {
     if (handles[h] == nullptr) {
       handles[h] = file;
-      regularFiles[h] = readOnly && GetFileType(file) == FILE_TYPE_DISK;
+      regularFiles[h] = readOnly && IsDiskFile(file);
+      lockedFiles[h] = false;
       handle = h;
       return 0;
     }
@@ -159,9 +182,16 @@ CommandTail Win32Platform::GetCommandTail() { return tail_; }
 
 void Win32Platform::Exit(uint8_t status) { ExitProcess(status); }
 
-void Win32Platform::WriteStandardChar(char c) {
-  DWORD written = 0;
-  Gated([&] { return WriteFile(HandleOf(1), &c, 1, &written, nullptr); });
+void Win32Platform::WriteStandardText(const char* text, uint16_t count) {
+  for (DWORD done = 0; done < count;) {
+    DWORD written = 0;
+    if (!Gated(
+            [&] { return WriteFile(HandleOf(1), text + done, count - done, &written, nullptr); }) ||
+        written == 0) {
+      return;
+    }
+    done += written;
+  }
 }
 
 void Win32Platform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) {
@@ -199,8 +229,10 @@ uint32_t Win32Platform::FreeStackBytes() {
 }
 
 uint16_t Win32Platform::Open(const char* name, OpenAccess access, uint16_t& handle) {
-  // Without FILE_FLAG_BACKUP_SEMANTICS a directory is refused with 5.
-  const DWORD rights = access == OpenAccess::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory is refused with 5. No
+  // open of a file waits on Windows, so ReadOnlyNoWait is ReadOnly.
+  const DWORD rights =
+      access == OpenAccess::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   return OpenHandle(name, rights, OPEN_EXISTING, handle);
 }
 
@@ -220,8 +252,9 @@ uint16_t Win32Platform::Exists(const char* name, bool& exists) {
   return code;
 }
 
-uint16_t Win32Platform::Create(const char* name, uint16_t& handle) {
-  return OpenHandle(name, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, handle);
+uint16_t Win32Platform::CreateNew(const char* name, uint16_t& handle) {
+  // CREATE_NEW fails with 80 on any name that exists, a link included.
+  return OpenHandle(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, handle);
 }
 
 uint16_t Win32Platform::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) {
@@ -294,6 +327,45 @@ uint16_t Win32Platform::Truncate(uint16_t handle) {
   return Gated([&] { return SetEndOfFile(file); }) ? 0 : LastError();
 }
 
+uint16_t Win32Platform::Lock(uint16_t handle) {
+  const HANDLE file = HandleOf(handle);
+  OVERLAPPED from = {};
+  // The whole file, as far as it can ever grow; without
+  // LOCKFILE_FAIL_IMMEDIATELY the call waits for the lock.
+  if (!Gated([&] {
+        return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &from);
+      })) {
+    return LastError();
+  }
+  if (handle < HandleCount) lockedFiles[handle] = true;
+  return 0;
+}
+
+uint16_t Win32Platform::Sync(uint16_t handle) {
+  const HANDLE file = HandleOf(handle);
+  // NUL, the console and pipes hold nothing for a disk. NTFS keeps a new
+  // file's entry in its directory in the log that the flush writes out.
+  if (!IsDiskFile(file)) return 0;
+  return Gated([&] { return FlushFileBuffers(file); }) ? 0 : LastError();
+}
+
+uint16_t Win32Platform::Identify(uint16_t handle, FileIdentity& identity) {
+  identity = {};
+  const HANDLE file = HandleOf(handle);
+  if (!IsDiskFile(file)) return 0;
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (!Gated([&] { return GetFileInformationByHandle(file, &information); })) {
+    // A standard handle may have been given without the right to ask
+    // (Wine's handle of a redirected file has not): it is no file that
+    // this host opened, and the grader's own files are told from it.
+    return handle < FirstOwnHandle ? 0 : LastError();
+  }
+  identity.regular = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  identity.volume = information.dwVolumeSerialNumber;
+  identity.index = uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow;
+  return 0;
+}
+
 uint16_t Win32Platform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
   const HANDLE file = HandleOf(handle);
   DWORD type = FILE_TYPE_UNKNOWN;
@@ -315,8 +387,15 @@ bool Win32Platform::IsRegularFile(uint16_t handle) {
 uint16_t Win32Platform::Close(uint16_t handle) {
   const HANDLE file = HandleOf(handle);
   if (handle >= FirstOwnHandle && handle < HandleCount) {
+    // Locks are released at the close only "when resources allow": at once
+    // here, for the next grader waiting.
+    if (lockedFiles[handle]) {
+      OVERLAPPED from = {};
+      UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &from);
+    }
     handles[handle] = nullptr;
     regularFiles[handle] = false;
+    lockedFiles[handle] = false;
   }
   return Gated([&] { return CloseHandle(file); }) ? 0 : LastError();
 }

@@ -16,18 +16,21 @@ class Win32Platform final : public Platform {
 
   CommandTail GetCommandTail() override;
   [[noreturn]] void Exit(uint8_t status) override;
-  void WriteStandardChar(char c) override;
+  void WriteStandardText(const char* text, uint16_t count) override;
   void InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) override;
   void RestoreHandlers() override;
   uint32_t FreeStackBytes() override;
 
   uint16_t Open(const char* name, OpenAccess access, uint16_t& handle) override;
   uint16_t Exists(const char* name, bool& exists) override;
-  uint16_t Create(const char* name, uint16_t& handle) override;
+  uint16_t CreateNew(const char* name, uint16_t& handle) override;
   uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) override;
   uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
+  uint16_t Lock(uint16_t handle) override;
+  uint16_t Sync(uint16_t handle) override;
+  uint16_t Identify(uint16_t handle, FileIdentity& identity) override;
   uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
   bool IsRegularFile(uint16_t handle) override;
   uint16_t Close(uint16_t handle) override;

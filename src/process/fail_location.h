@@ -25,6 +25,7 @@ enum class CheckSite : uint8_t {
   ReferenceOpen,
   ScoreOpen,
   ScoreCreate,
+  ContestantOpen,
   ContestantRead,
   ReferenceRead,
   AbsentLine,
@@ -47,6 +48,7 @@ inline constexpr FailLocation CheckSiteLocations[] = {
     {0x0000, 0x0066},  // ReferenceOpen
     {0x0000, 0x0097},  // ScoreOpen
     {0x0000, 0x00A8},  // ScoreCreate
+    {0x0000, 0x00D4},  // ContestantOpen
     {0x0000, 0x0113},  // ContestantRead
     {0x0000, 0x0139},  // ReferenceRead
     {0x0000, 0x018A},  // AbsentLine

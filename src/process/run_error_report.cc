@@ -35,7 +35,7 @@ void FormatRunErrorReport(uint16_t code, FailLocation where, char (&line)[RunErr
 void RunErrorReport(uint16_t code, FailLocation where) {
   char line[RunErrorReportLength];
   FormatRunErrorReport(code, where, line);
-  for (char c : line) Host().WriteStandardChar(c);
+  Host().WriteStandardText(line, RunErrorReportLength);
 }
 
 }  // namespace ruv

@@ -13,8 +13,8 @@ inline constexpr uint16_t RunErrorReportLength = 33;
 // Forms the report line for the low 8 bits of code and the location.
 void FormatRunErrorReport(uint16_t code, FailLocation where, char (&line)[RunErrorReportLength]);
 
-// Writes the report one character at a time to the process's standard
-// output, past StandardOutput; failures go unnoticed.
+// Writes the report to the process's standard output in one piece, past
+// StandardOutput; failures go unnoticed.
 void RunErrorReport(uint16_t code, FailLocation where);
 
 }  // namespace ruv

@@ -18,8 +18,21 @@ constexpr uint16_t BreakCode = 255;
 constexpr uint16_t DivideFaultCode = 200;
 constexpr uint16_t StackShortCode = 202;
 constexpr uint32_t StackReserve = 512;
+// The name of the standard files, a constant so that no text of 256 bytes
+// is made on the stack before the stack check.
+constexpr ShortString StandardName{};
 
-void BreakHandler() { EndRun(BreakCode); }
+// Set once a break end has begun, and never cleared.
+bool breakEndBegun = false;
+
+// A break during the end sequence starts it over as a break end; a break
+// during that one changes nothing but how soon the process ends, so it ends
+// at once, and no flood of breaks can nest the handler deeper.
+void BreakHandler() {
+  if (breakEndBegun) Host().Exit(static_cast<uint8_t>(BreakCode));
+  breakEndBegun = true;
+  EndRun(BreakCode);
+}
 
 void DivideFaultHandler() { FailRun(DivideFaultCode, LocationOf(CheckSite::DivideFault)); }
 
@@ -42,13 +55,14 @@ void StartRun() {
   PendingIoError = 0;
   EndCode = 0;
   EndLocation = NoLocation;
+  breakEndBegun = false;
   StandardInput = {};
   StandardOutput = {};
   Grading = {};
   Host().InstallHandlers(BreakHandler, DivideFaultHandler);
-  BindTextFile(StandardInput, ShortString{});
+  BindTextFile(StandardInput, StandardName);
   OpenForReading(StandardInput);
-  BindTextFile(StandardOutput, ShortString{});
+  BindTextFile(StandardOutput, StandardName);
   CreateForWriting(StandardOutput);
 }
 

@@ -47,7 +47,7 @@ TEST(CheckSiteTest, EverySiteHasItsOwnPlace) {
 
 class EndSequenceTest : public FakeHostTest {};
 
-TEST_F(EndSequenceTest, ClosesTheStandardFilesAndReportsOneCharacterAtATime) {
+TEST_F(EndSequenceTest, ClosesTheStandardFilesAndReportsInOneWrite) {
   const int status = fake.Run([] {
     StartRun();
     WriteText(StandardOutput, ShortString::Of("partial"), 0);
@@ -56,20 +56,23 @@ TEST_F(EndSequenceTest, ClosesTheStandardFilesAndReportsOneCharacterAtATime) {
   });
   EXPECT_EQ(status, 29);
   EXPECT_EQ(fake.standardOutput, "partialRuntime error 029 at 0000:0139.\r\n");
-  EXPECT_EQ(fake.CountOf(Op::StandardChar), RunErrorReportLength);
+  ASSERT_EQ(fake.CountOf(Op::StandardText), 1u);
+  EXPECT_EQ(fake.calls.back().op, Op::StandardText);
+  EXPECT_EQ(fake.calls.back().amount, RunErrorReportLength);
   EXPECT_EQ(StandardOutput.mode, TextMode::Closed);
   EXPECT_EQ(StandardInput.mode, TextMode::Closed);
   EXPECT_FALSE(fake.handlersInstalled);
 }
 
-TEST_F(EndSequenceTest, AFailedReportCharacterGoesUnnoticed) {
-  fake.fault = {4, DosWriteFault, {}, false};  // the report's second character
+TEST_F(EndSequenceTest, AFailedReportGoesUnnoticed) {
+  fake.fault = {3, DosWriteFault, {}, false};  // the report's write
   const int status = fake.Run([] {
     StartRun();
     FailRun(2, {0x0000, 0x0066});
   });
   EXPECT_EQ(status, 2);
-  EXPECT_EQ(fake.standardOutput, "Rntime error 002 at 0000:0066.\r\n");
+  EXPECT_EQ(fake.calls.back().op, Op::StandardText);
+  EXPECT_EQ(fake.standardOutput, "");
 }
 
 TEST_F(EndSequenceTest, ABreakDuringTheEndSequenceRestartsItAsABreakEnd) {
@@ -82,6 +85,23 @@ TEST_F(EndSequenceTest, ABreakDuringTheEndSequenceRestartsItAsABreakEnd) {
   });
   EXPECT_EQ(status, 255);
   EXPECT_EQ(fake.standardOutput, "");
+}
+
+// A break during the break end ends the process at once: however many
+// breaks come, the handler never nests.
+TEST_F(EndSequenceTest, ABreakDuringABreakEndEndsTheProcessAtOnce) {
+  // From the write of StandardOutput's last text on, every call notices a
+  // break.
+  fake.breakAt = 2;
+  fake.breaksFromThenOn = true;
+  const int status = fake.Run([] {
+    StartRun();
+    WriteText(StandardOutput, ShortString::Of("x"), 0);
+    EndRun(0);
+  });
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(fake.standardOutput, "");
+  EXPECT_EQ(fake.CallCount(), 3u) << fake.Log();
 }
 
 TEST_F(EndSequenceTest, ABreakWhileStartUpOpensStandardOutputEndsWith255) {

@@ -46,6 +46,19 @@ uint16_t SeekAppendPoint(TextFile& file) {
   return host.Seek(file.handle, 0, SeekOrigin::End, position);
 }
 
+// A named disk file opened for writing is held under an exclusive lock
+// from its open to its close, and only once the lock is held is the place
+// of the new text found: at the append point, or at the end of a file just
+// created, which another program may have appended to before the lock.
+uint16_t TakeForWriting(TextFile& file) {
+  Platform& host = Host();
+  uint16_t code = host.Lock(file.handle);
+  if (code != 0) return code;
+  if (file.mode == TextMode::Appending) return SeekAppendPoint(file);
+  uint32_t position = 0;
+  return host.Seek(file.handle, 0, SeekOrigin::End, position);
+}
+
 void OpenTextFile(TextFile& file, TextMode requested) {
   switch (file.mode) {
     case TextMode::Reading:
@@ -130,7 +143,8 @@ uint16_t OpenTextHandle(TextFile& file) {
       break;
     default:
       file.handle = 1;
-      if (named) code = host.Create(file.name, file.handle);
+      // A file that exists is never emptied: the create fails with 80.
+      if (named) code = host.CreateNew(file.name, file.handle);
       break;
   }
   if (code != 0) return code;
@@ -145,12 +159,11 @@ uint16_t OpenTextHandle(TextFile& file) {
       file.transferRoutine = WriteBufferToDevice;
       file.flushRoutine = WriteBufferToDevice;
     } else {
-      if (file.mode == TextMode::Appending) {
-        code = SeekAppendPoint(file);
-        if (code != 0) {
-          if (file.handle >= FirstOwnHandle) host.Close(file.handle);
-          return code;
-        }
+      code = named ? TakeForWriting(file) : 0;
+      if (code == 0 && !named && file.mode == TextMode::Appending) code = SeekAppendPoint(file);
+      if (code != 0) {
+        if (file.handle >= FirstOwnHandle) host.Close(file.handle);
+        return code;
       }
       file.transferRoutine = WriteBufferToFile;
       file.flushRoutine = nullptr;
@@ -195,7 +208,12 @@ uint16_t WriteBufferToDevice(TextFile& file) {
 
 uint16_t CloseTextHandle(TextFile& file) {
   if (file.handle < FirstOwnHandle) return 0;
-  return Host().Close(file.handle);
+  Platform& host = Host();
+  // What a file open for writing holds must be on the device before the
+  // close says it is done; a failed close replaces a failed sync's code.
+  const uint16_t synced = file.mode == TextMode::Writing ? host.Sync(file.handle) : 0;
+  const uint16_t closed = host.Close(file.handle);
+  return closed != 0 ? closed : synced;
 }
 
 }  // namespace ruv

@@ -49,13 +49,17 @@ struct TextFile {
 void BindTextFile(TextFile& file, const ShortString& name);
 
 // The three opens close a file that is open first, then open it. They can
-// leave 102, a host error, or any code from that close.
+// leave 102, a host error, or any code from that close. A named file opened
+// for writing is locked against every other program's writer until it is
+// closed. CreateForWriting makes a new file only: it leaves 80 when the
+// name exists.
 void OpenForReading(TextFile& file);
 void CreateForWriting(TextFile& file);
 void OpenForAppending(TextFile& file);
 
-// Writes out what a file open for writing buffers, closes the handle (never
-// 0 to 4) and leaves the file Closed. Can leave 103, 101 or a host error.
+// Writes out what a file open for writing buffers, puts it on the device,
+// closes the handle (never 0 to 4) and leaves the file Closed. Can leave
+// 103, 101 or a host error.
 void CloseTextFile(TextFile& file);
 
 // The routines installed in the slots.

@@ -164,17 +164,59 @@ TEST_F(TextFileTest, ReopeningAFileOpenForWritingWritesItOutAndReadsFromItsStart
   EXPECT_EQ(fake.CountOf(Op::Close), 1u);
 }
 
-TEST_F(TextFileTest, CreatingEmptiesAnExistingFile) {
-  Bytes("a.txt") = "old";
-  CreateForWriting(Bound("a.txt"));
-  EXPECT_EQ(Bytes("a.txt"), "");
+TEST_F(TextFileTest, CreatingNeverEmptiesAFileThatExists) {
+  for (bool readOnly : {false, true}) {
+    fake.files["a.txt"] = {"old", readOnly};
+    TextFile& f = Bound("a.txt");
+    CreateForWriting(f);
+    EXPECT_EQ(TakeIoResult(), DosFileExists);
+    EXPECT_EQ(f.mode, TextMode::Closed);
+    EXPECT_EQ(Bytes("a.txt"), "old");
+  }
 }
 
-TEST_F(TextFileTest, CreatingAReadOnlyFileLeaves5) {
-  fake.files["a.txt"] = {"old", true};
-  CreateForWriting(Bound("a.txt"));
-  EXPECT_EQ(PendingIoError, 5);
-  EXPECT_EQ(Bytes("a.txt"), "old");
+// The lock is held before the place of the new text is sought, and the
+// text is on the device before the close: for an append and for a create.
+TEST_F(TextFileTest, AFileWrittenIsLockedFromItsOpenAndSyncedBeforeItsClose) {
+  Bytes("s.txt") = "10\r\n";
+  TextFile& f = Bound("s.txt");
+  OpenForAppending(f);
+  EXPECT_EQ(Ops(),
+            (std::vector<Op>{Op::Open, Op::DeviceQuery, Op::Lock, Op::Seek, Op::Seek, Op::Read}));
+  fake.calls.clear();
+  WriteText(f, Text("5"), 0);
+  CloseTextFile(f);
+  EXPECT_EQ(Ops(), (std::vector<Op>{Op::Write, Op::Sync, Op::Close}));
+  EXPECT_EQ(Bytes("s.txt"), "10\r\n5");
+
+  // Another program appended to the new file before its lock was held.
+  fake.calls.clear();
+  fake.appearAt = 3;  // the lock
+  fake.appearing = "new.txt";
+  fake.appearingBytes = "15\r\n";
+  TextFile& created = Bound("new.txt");
+  CreateForWriting(created);
+  EXPECT_EQ(Ops(), (std::vector<Op>{Op::CreateNew, Op::DeviceQuery, Op::Lock, Op::Seek}));
+  WriteText(created, Text("5"), 0);
+  CloseTextFile(created);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(Bytes("new.txt"), "15\r\n5");
+}
+
+// A failed sync is the close's failure, and the handle is closed all the
+// same.
+TEST_F(TextFileTest, AFailedSyncIsTheClosesFailure) {
+  Bytes("s.txt") = "";
+  TextFile& f = Bound("s.txt");
+  OpenForAppending(f);
+  WriteText(f, Text("5"), 0);
+  const uint32_t sync = fake.CallCount() + 2;  // after the write
+  fake.fault = {sync, DosGeneralFailure, {}, false};
+  CloseTextFile(f);
+  EXPECT_EQ(PendingIoError, DosGeneralFailure);
+  EXPECT_EQ(fake.calls[sync - 1].op, Op::Sync);
+  EXPECT_EQ(fake.calls.back().op, Op::Close);
+  EXPECT_EQ(f.mode, TextMode::Closed);
 }
 
 TEST_F(TextFileTest, AppendingToAMissingFileLeaves2AndCreatesNothing) {
@@ -228,13 +270,14 @@ TEST_F(TextFileTest, AppendingToADeviceMakesNoSearch) {
 }
 
 // A failure of any call made while the append point is sought is not
-// reported, and no byte before the cut is ever overwritten.
+// reported, and no byte before the cut is ever overwritten; a lock that
+// cannot be had fails the open.
 TEST_F(TextFileTest, FailuresWhileSeekingTheAppendPointLoseNoByte) {
   const std::string before = "10\r\n5\r\n\x1a\x1a";
   Bytes("s.txt") = before;
   OpenForAppending(Bound("s.txt"));
   const uint32_t calls = fake.CountOf(Op::Seek) + fake.CountOf(Op::Read) +
-                         fake.CountOf(Op::Truncate) + 2;  // open and device query
+                         fake.CountOf(Op::Truncate) + 3;  // open, device query, lock
   ASSERT_EQ(calls, fake.CallCount());
 
   for (uint32_t k = 2; k <= calls; ++k) {

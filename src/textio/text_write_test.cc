@@ -14,6 +14,7 @@ namespace {
 class TextWriteTest : public FakeHostTest {
  protected:
   TextFile& Writing() {
+    fake.files.erase("out.txt");
     CreateForWriting(Bound("out.txt"));
     return file;
   }

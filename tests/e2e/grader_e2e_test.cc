@@ -12,14 +12,19 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +32,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -72,6 +78,7 @@ std::string Report(int code, unsigned place) {
 constexpr unsigned ReferenceOpenSite = 0x0066;
 constexpr unsigned ScoreOpenSite = 0x0097;
 constexpr unsigned ScoreCreateSite = 0x00A8;
+constexpr unsigned ContestantOpenSite = 0x00D4;
 constexpr unsigned ContestantReadSite = 0x0113;
 constexpr unsigned ReferenceReadSite = 0x0139;
 constexpr unsigned AbsentScoreCloseSite = 0x01B4;
@@ -158,6 +165,8 @@ struct RunOptions {
   // A signal sent once the named file exists in the run's directory.
   int signal = 0;
   std::string signalWhenExists = {};
+  // How long the run may take before it counts as hung and is killed.
+  std::chrono::milliseconds deadline = std::chrono::seconds(30);
 };
 
 struct Outcome {
@@ -182,8 +191,6 @@ void CloseFrom(int first) {
     close(static_cast<int>(fd));
   }
 }
-
-constexpr auto RunDeadline = std::chrono::seconds(30);
 
 Outcome RunGrader(const fs::path& dir, const RunOptions& options) {
   Outcome outcome;
@@ -269,7 +276,7 @@ Outcome RunGrader(const fs::path& dir, const RunOptions& options) {
       kill(pid, options.signal);
       signalSent = true;
     }
-    if (!killed && Clock::now() - start > RunDeadline) {
+    if (!killed && Clock::now() - start > options.deadline) {
       ADD_FAILURE() << "the grader did not end in time";
       kill(pid, SIGKILL);
       killed = true;
@@ -833,8 +840,10 @@ TEST(E2eFailures, NoFreeHandleForTheScoreFile) {
   }
 }
 
-// Room for the reference and the score file, none for the answer file.
-TEST(E2eFailures, AnswerFileThatCannotBeOpenedForAnyReasonIsAbsent) {
+// Room for the reference and the score file, none for the answer file: the
+// answer is there, so the grader's own failure ends the run, and the
+// contestant does not lose the test's points to it.
+TEST(E2eFailures, NoFreeHandleForTheAnswerEndsTheRunWithNoScoreLine) {
   if (OnWindows()) GTEST_SKIP() << "a descriptor limit starves Wine itself, not the grader";
   Scratch s;
   const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}};
@@ -842,9 +851,9 @@ TEST(E2eFailures, AnswerFileThatCannotBeOpenedForAnyReasonIsAbsent) {
 
   const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .limit = Limit{RLIMIT_NOFILE, 5}});
 
-  EXPECT_EQ(r.status, 0) << r;
-  EXPECT_EQ(r.out, Absent);
-  EXPECT_EQ(s.Contents(), With(before, "PUNCTAJ.TXT", "15\r\n0\r\n"));
+  EXPECT_EQ(r.status, 4) << r;
+  EXPECT_EQ(r.out, Report(4, ContestantOpenSite));
+  EXPECT_EQ(s.Contents(), before);
 }
 
 // ---------------------------------------------------------------------------
@@ -994,6 +1003,27 @@ TEST(E2ePermissions, ScoreFileThatMayNotBeWrittenEndsTheRunUnchanged) {
   }
 }
 
+// No write bit for anyone is read-only for every user, the system's
+// superuser included, as the read-only attribute is on MS-DOS and Windows:
+// an operator's way to freeze a finished score sheet.
+TEST(E2ePermissions, AScoreFileNoOneMayWriteIsReadOnlyForTheSuperuserToo) {
+  if (geteuid() != 0) GTEST_SKIP() << "the tests do not run as the superuser";
+  for (const bool answer : {true, false}) {
+    SCOPED_TRACE(answer ? "with an answer" : "with no answer");
+    Scratch s;
+    Files before = {{"3.OUT", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n" + Mark}};
+    if (answer) before["ruv.out"] = "4\r\n";
+    s.PutAll(before);
+    fs::permissions(s.work() / "PUNCTAJ.TXT", fs::perms(0444));
+
+    const Outcome r = s.Run({"3", "Ion"});
+
+    EXPECT_EQ(r.status, 5) << r;
+    EXPECT_EQ(r.out, Report(5, ScoreOpenSite));
+    EXPECT_EQ(s.Contents(), before);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Real faults: part of a score line reaching the disk, huge answers
 
@@ -1079,6 +1109,428 @@ TEST(E2eHugeAnswer, IsGradedWithoutTheGradersMemoryGrowing) {
     EXPECT_EQ(r.out, Correct("Ion", 3, 5));
     EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), "5\r\n");
     EXPECT_LE(r.maxRssKb, smallRss + 4096) << "a small run peaks at " << smallRss << " KB";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Many graders at once in one directory
+
+// The command that runs the grader with args, as execv wants it.
+struct Command {
+  std::vector<std::string> words;
+  std::vector<char*> Argv() {
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return argv;
+  }
+};
+
+Command GraderWith(std::initializer_list<std::string> args) {
+  Command c{GraderCommand()};
+  c.words.insert(c.words.end(), args);
+  return c;
+}
+
+// Starts a command in dir with no standard input and standard output
+// appended to outPath.
+pid_t Start(const fs::path& dir, Command command, const fs::path& outPath) {
+  std::vector<char*> argv = command.Argv();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    CloseFrom(3);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGINT, SIG_DFL);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The lines of a text ended by CR LF; a last piece with no line end is a
+// line too, so that it shows.
+std::multiset<std::string> LinesOf(const std::string& text) {
+  std::multiset<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.insert(text.substr(at) + "<no line end>");
+      break;
+    }
+    lines.insert(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// Graders sharing one score file each add one whole line, however many run
+// at once and however long each holds the file: the file is locked from
+// its open to its close, and created by one of them only.
+TEST(E2eConcurrency, GradersSharingOneScoreFileEachAddOneWholeLine) {
+  struct Case {
+    const char* what;
+    int runs;
+    int atOnce;
+    bool largeAnswer;
+    std::string scoreBefore;  // "" for none
+    bool withLinuxGraders;    // every other run by the Linux grader
+  };
+  // Wine starts a program in tenths of a second: fewer runs there. Its
+  // locks are the system's record locks, which the Linux grader's are too,
+  // so the two graders can share a score file.
+  const bool wine = OnWindows();
+  const Case cases[] = {
+      {"small answers, no score file at first", wine ? 64 : 300, wine ? 16 : 64, false, "", false},
+      {"small answers, an existing score file", wine ? 48 : 300, wine ? 16 : 64, false, "15\r\n",
+       false},
+      // Every run holds the lock while it reads its 8 MB answer, so that all
+      // of them are inside the window between the open and the close.
+      {"large answers, no score file at first", wine ? 24 : 64, wine ? 24 : 64, true, "", false},
+      {"large answers, the Windows and the Linux grader", wine ? 32 : 0, 32, true, "", true},
+  };
+  for (const Case& c : cases) {
+    if (c.runs == 0) continue;
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    // Tests 0 to 4 are answered correctly, tests 5 to 9 not.
+    for (int t = 0; t < 10; ++t) s.Put(std::to_string(t) + ".OUT", t < 5 ? "4\r\n" : "5\r\n");
+    if (c.largeAnswer) {
+      s.Put("ruv.out", std::string(8 << 20, ' ') + "4\r\n");
+    } else {
+      s.Put("ruv.out", "4\r\n");
+    }
+    if (!c.scoreBefore.empty()) s.Put("PUNCTAJ.TXT", c.scoreBefore);
+    fs::create_directory(s.side("out"));
+
+    std::multiset<std::string> expected = LinesOf(c.scoreBefore);
+    std::map<pid_t, int> running;  // pid to run number
+    int started = 0;
+    int failures = 0;
+    while (started < c.runs || !running.empty()) {
+      while (started < c.runs && static_cast<int>(running.size()) < c.atOnce) {
+        const int test = started % 10;
+        Command command = GraderWith({std::to_string(test), "Ion"});
+        if (c.withLinuxGraders && started % 2 == 1) {
+          command.words = {RUV_GRADER_PATH, std::to_string(test), "Ion"};
+        }
+        const pid_t pid = Start(s.work(), command, s.side("out") / std::to_string(started));
+        ASSERT_GT(pid, 0);
+        running[pid] = started++;
+        expected.insert(std::to_string(test < 5 ? TestPoints[test] : 0));
+      }
+      int status = 0;
+      const pid_t done = waitpid(-1, &status, 0);
+      ASSERT_GT(done, 0) << std::strerror(errno);
+      const int run = running.at(done);
+      running.erase(done);
+      const int test = run % 10;
+      const std::string out = ReadBytes(s.side("out") / std::to_string(run));
+      const std::string verdict =
+          test < 5 ? Correct("Ion", test, TestPoints[test]) : Incorrect(test, 4, 5);
+      if ((!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out != verdict) && ++failures < 5) {
+        ADD_FAILURE() << "run " << run << " ended with status " << status << ", output " << out;
+      }
+    }
+    const std::string score = ReadBytes(s.work() / "PUNCTAJ.TXT");
+    const std::multiset<std::string> lines = LinesOf(score);
+    std::vector<std::string> missing;
+    std::vector<std::string> extra;
+    std::set_difference(expected.begin(), expected.end(), lines.begin(), lines.end(),
+                        std::back_inserter(missing));
+    std::set_difference(lines.begin(), lines.end(), expected.begin(), expected.end(),
+                        std::back_inserter(extra));
+    EXPECT_TRUE(missing.empty() && extra.empty())
+        << lines.size() << " lines for " << expected.size() << " expected; missing "
+        << ::testing::PrintToString(missing) << ", extra " << ::testing::PrintToString(extra);
+    EXPECT_EQ(score.size() >= 2 ? score.substr(score.size() - 2) : score, "\r\n");
+  }
+}
+
+// Runs that fail at once, all appending their reports to one log: each
+// report goes out in one write, so no two are interleaved.
+TEST(E2eConcurrency, ReportsOfRunsSharingOneLogStayWhole) {
+  Scratch s;
+  const int runs = OnWindows() ? 16 : 128;
+  std::vector<pid_t> pids;
+  for (int i = 0; i < runs; ++i) {
+    pids.push_back(Start(s.work(), GraderWith({"3", "Ion"}), s.side("log")));
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  }
+  std::string expected;
+  for (int i = 0; i < runs; ++i) expected += Report(2, ReferenceOpenSite);
+  EXPECT_EQ(ReadBytes(s.side("log")), expected);
+}
+
+// ---------------------------------------------------------------------------
+// Answers that are no files of the contestant's own
+
+// Holds a FIFO open for writing, with an answer written into it, for as
+// long as it lives.
+class FifoWriter {
+ public:
+  explicit FifoWriter(const fs::path& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << std::strerror(errno);
+    EXPECT_EQ(write(fd_, "4\r\n", 3), 3);
+  }
+  ~FifoWriter() { close(fd_); }
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Binds a socket at path for as long as it lives.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const fs::path& path) : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
+    EXPECT_EQ(listen(fd_, 1), 0);
+  }
+  ~BoundSocket() { close(fd_); }
+  BoundSocket(const BoundSocket&) = delete;
+  BoundSocket& operator=(const BoundSocket&) = delete;
+
+ private:
+  int fd_;
+};
+
+// With the score file in place, the grader holds the reference on
+// descriptor 3 and the score file on descriptor 4 when it opens the answer.
+TEST(E2eHostileAnswers, AnAnswerCountsOnlyAsARegularFileOfItsOwn) {
+  struct Case {
+    const char* what;
+    void (*arrange)(const Scratch&);
+    bool graded;  // as a correct answer; else absent
+    bool linuxOnly;
+  };
+  const Case cases[] = {
+      {"a FIFO with no writer",
+       [](const Scratch& s) { ASSERT_EQ(mkfifo((s.work() / "ruv.out").c_str(), 0644), 0); }, false,
+       true},
+      {"a FIFO with a writer",
+       [](const Scratch& s) { ASSERT_EQ(mkfifo((s.work() / "ruv.out").c_str(), 0644), 0); }, false,
+       true},
+      {"/dev/zero", [](const Scratch& s) { fs::create_symlink("/dev/zero", s.work() / "ruv.out"); },
+       false, true},
+      {"/dev/urandom",
+       [](const Scratch& s) { fs::create_symlink("/dev/urandom", s.work() / "ruv.out"); }, false,
+       true},
+      {"/dev/tty", [](const Scratch& s) { fs::create_symlink("/dev/tty", s.work() / "ruv.out"); },
+       false, true},
+      {"a socket", [](const Scratch&) {}, false, true},
+      {"the grader's own handle of the reference",
+       [](const Scratch& s) { fs::create_symlink("/proc/self/fd/3", s.work() / "ruv.out"); }, false,
+       true},
+      {"the grader's own handle of the score file",
+       [](const Scratch& s) { fs::create_symlink("/proc/self/fd/4", s.work() / "ruv.out"); }, false,
+       true},
+      {"a hard link to the reference",
+       [](const Scratch& s) { fs::create_hard_link(s.work() / "3.OUT", s.work() / "ruv.out"); },
+       false, false},
+      {"a symbolic link to the reference",
+       [](const Scratch& s) { fs::create_symlink("3.OUT", s.work() / "ruv.out"); }, false, false},
+      {"a symbolic link to the score file",
+       [](const Scratch& s) { fs::create_symlink("PUNCTAJ.TXT", s.work() / "ruv.out"); }, false,
+       false},
+      {"a dangling link",
+       [](const Scratch& s) { fs::create_symlink("nowhere", s.work() / "ruv.out"); }, false, false},
+      {"a directory", [](const Scratch& s) { fs::create_directory(s.work() / "ruv.out"); }, false,
+       false},
+      {"a symbolic link to a regular file elsewhere",
+       [](const Scratch& s) {
+         WriteBytes(s.side("answer"), "4\r\n");
+         fs::create_symlink(s.side("answer"), s.work() / "ruv.out");
+       },
+       true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.linuxOnly && OnWindows()) continue;
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});
+    c.arrange(s);
+    std::optional<FifoWriter> writer;
+    if (std::string(c.what) == "a FIFO with a writer") writer.emplace(s.work() / "ruv.out");
+    std::optional<BoundSocket> socket;
+    if (std::string(c.what) == "a socket") socket.emplace(s.work() / "ruv.out");
+
+    const auto start = Clock::now();
+    const Outcome r = s.Run(
+        RunOptions{.args = {"3", "Ion"}, .deadline = std::chrono::seconds(OnWindows() ? 20 : 5)});
+
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, c.graded ? Correct("Ion", 3, 5) : Absent);
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), c.graded ? "15\r\n5\r\n" : "15\r\n0\r\n");
+    EXPECT_EQ(ReadBytes(s.work() / "3.OUT"), "4\r\n");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(OnWindows() ? 20 : 5));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Small stacks
+
+#if defined(RUV_STATIC_GRADER_PATH)
+// Runs program in dir at the given stack limit, with an environment padded
+// by pad bytes and the address space laid out the same on every run, so
+// that each limit and pad stand for one exact amount of free stack.
+int RunAtStack(const std::string& program, const fs::path& dir, rlim_t limit, size_t pad,
+               const fs::path& outPath) {
+  std::string padding = "PAD=" + std::string(pad, 'x');
+  std::vector<std::string> words = {program, "3", "Ion"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  char* env[] = {padding.data(), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    CloseFrom(3);
+    if (personality(ADDR_NO_RANDOMIZE) < 0) _exit(126);
+    const rlimit value{limit, limit};
+    if (setrlimit(RLIMIT_STACK, &value) != 0) _exit(126);
+    execve(argv[0], argv.data(), env);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+#endif
+
+// Wherever a statically linked C program that does nothing can start, the
+// grader grades, or ends with 202 and its report: never with a signal.
+TEST(E2eStack, TheGraderNeverDiesWhereAProgramCanStart) {
+#if !defined(RUV_STATIC_GRADER_PATH)
+  GTEST_SKIP() << "the sanitizers' run-time cannot be linked statically, and needs far more stack";
+#else
+  if (OnWindows()) GTEST_SKIP() << "a stack limit is set on Linux processes only";
+  Scratch s;
+  // Both programs at paths of one length, so that the system lays out
+  // their stacks alike.
+  fs::create_directory(s.side("bin"));
+  const fs::path grader = s.side("bin") / "g";
+  const fs::path noop = s.side("bin") / "n";
+  fs::copy_file(RUV_STATIC_GRADER_PATH, grader);
+  fs::copy_file(RUV_NOOP_PROBE_PATH, noop);
+  s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}});
+  int graded = 0;
+  int refused = 0;
+  int problems = 0;
+  for (rlim_t pages = 1; pages <= 16; ++pages) {
+    for (size_t pad = 0; pad < 4096; pad += 128) {
+      const rlim_t limit = pages * 4096;
+      if (RunAtStack(noop.string(), s.work(), limit, pad, s.side("out")) != 0) continue;
+      for (const bool scoreFile : {false, true}) {
+        fs::remove(s.work() / "PUNCTAJ.TXT");
+        if (scoreFile) s.Put("PUNCTAJ.TXT", "15\r\n");
+        const int status = RunAtStack(grader.string(), s.work(), limit, pad, s.side("out"));
+        const std::string out = ReadBytes(s.side("out"));
+        const std::string score =
+            fs::exists(s.work() / "PUNCTAJ.TXT") ? ReadBytes(s.work() / "PUNCTAJ.TXT") : "<none>";
+        const std::string before = scoreFile ? "15\r\n" : "<none>";
+        const bool ok =
+            (status == 0 && out == Correct("Ion", 3, 5) &&
+             score == (scoreFile ? "15\r\n5\r\n" : "5\r\n")) ||
+            (status == 202 && out == "Runtime error 202 at 0000:0014.\r\n" && score == before);
+        graded += status == 0;
+        refused += status == 202;
+        if (!ok && ++problems < 5) {
+          ADD_FAILURE() << limit << " bytes of stack, " << pad << " more of environment, "
+                        << (scoreFile ? "with" : "without") << " a score file: status " << status
+                        << ", output \"" << out << "\", score file \"" << score << "\"";
+        }
+      }
+    }
+  }
+  EXPECT_GT(graded, 0);
+  EXPECT_GT(refused, 0);
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// A flood of breaks
+
+// Break after break while the grader reads a long answer, from senders on
+// other processors: the run ends with 255, or by the signal's own action
+// once the grader has put back the handler it found, and never by a crash;
+// the score file gets at most one whole line.
+TEST(E2eBreak, AFloodOfInterruptsNeverCrashesTheGrader) {
+  Scratch s;
+  s.Put("3.OUT", "4\r\n");
+  s.Put("ruv.out", std::string(64 << 20, ' ') + "4\r\n");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove(s.work() / "PUNCTAJ.TXT");
+    const pid_t pid = Start(s.work(), GraderWith({"3", "Ion"}), s.side("out"));
+    ASSERT_GT(pid, 0);
+    // The score file is made once start-up is over.
+    const auto start = Clock::now();
+    while (!fs::exists(s.work() / "PUNCTAJ.TXT") &&
+           Clock::now() - start < std::chrono::seconds(30)) {
+      std::this_thread::yield();
+    }
+    // Wine makes a thread for every break it passes on: a flood that goes
+    // on while it ends the process runs it out of descriptors. There each
+    // sender stops after a burst of tens, and Wine sometimes passes on none
+    // of a burst from several senders at once, so the run may also grade.
+    const long burst = OnWindows() ? 20 : LONG_MAX;
+    std::vector<pid_t> senders;
+    for (int i = 0; i < 3; ++i) {
+      const pid_t sender = fork();
+      if (sender == 0) {
+        for (long n = 0; n < burst && kill(pid, SIGINT) == 0; ++n) {
+        }
+        _exit(0);
+      }
+      senders.push_back(sender);
+    }
+    // The grader is reaped only once the senders are gone, so that its
+    // number cannot pass to another process while they still send.
+    siginfo_t exited{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &exited, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           exited.si_pid == 0) {
+      if (!OnWindows()) kill(pid, SIGINT);
+      if (Clock::now() - start > std::chrono::seconds(30)) {
+        kill(pid, SIGKILL);
+        ADD_FAILURE() << "the grader did not end";
+      }
+    }
+    for (const pid_t sender : senders) {
+      kill(sender, SIGKILL);
+      waitpid(sender, nullptr, 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const bool ended = (WIFEXITED(status) && WEXITSTATUS(status) == 255) ||
+                       (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+                       (OnWindows() && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                        ReadBytes(s.side("out")).ends_with(Correct("Ion", 3, 5)));
+    EXPECT_TRUE(ended) << (WIFSIGNALED(status) ? "signal " : "status ")
+                       << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    const std::string score = ReadBytes(s.work() / "PUNCTAJ.TXT");
+    EXPECT_TRUE(score.empty() || score == "5\r\n") << score;
   }
 }
 

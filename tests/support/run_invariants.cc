@@ -137,37 +137,33 @@ struct Printed {
 
 Printed SplitOutput(const FakePlatform& run) {
   Printed p;
-  std::vector<size_t> chars;
+  std::vector<size_t> reports;
   for (size_t i = 0; i < run.calls.size(); ++i) {
-    if (run.calls[i].op == Op::StandardChar) chars.push_back(i);
+    if (run.calls[i].op == Op::StandardText) reports.push_back(i);
   }
   const int status = run.exitStatus;
   p.body = run.standardOutput;
   if (status == 0 || status == 255) {
-    if (!chars.empty()) p.problem = "a report after an end with no report";
+    if (!reports.empty()) p.problem = "a report after an end with no report";
     return p;
   }
-  if (chars.size() != RunErrorReportLength || chars.front() + chars.size() != run.calls.size()) {
-    p.problem = "the report is not the last thing written, one character a call";
+  if (reports.size() != 1 || reports.front() + 1 != run.calls.size() ||
+      run.calls.back().amount != RunErrorReportLength) {
+    p.problem = "the report is not the last thing written, in one write";
     return p;
   }
-  std::string kept;
-  for (size_t i : chars) kept += run.calls[i].result == 0 ? '1' : '0';
-  const size_t shown = static_cast<size_t>(std::count(kept.begin(), kept.end(), '1'));
-  if (run.standardOutput.size() < shown) {
-    p.problem = "the report is cut";
+  // A report whose write failed shows nothing of itself.
+  if (run.calls.back().result != 0) {
+    p.reported = true;
     return p;
   }
-  const std::string tail = run.standardOutput.substr(run.standardOutput.size() - shown);
   for (const FailLocation& where : CheckSiteLocations) {
     const std::string full = ReportOf(status, where);
-    std::string reduced;
-    for (size_t i = 0; i < full.size(); ++i) {
-      if (kept[i] == '1') reduced += full[i];
-    }
-    if (reduced == tail) {
+    if (run.standardOutput.size() >= full.size() &&
+        run.standardOutput.compare(run.standardOutput.size() - full.size(), full.size(), full) ==
+            0) {
       p.reported = true;
-      p.body = run.standardOutput.substr(0, run.standardOutput.size() - shown);
+      p.body = run.standardOutput.substr(0, run.standardOutput.size() - full.size());
       return p;
     }
   }
@@ -284,7 +280,8 @@ std::string CheckCreation(const FakePlatform& before, const FakePlatform& after)
   for (const FakePlatform::Call& c : after.calls) {
     if (c.name != ScoreName) continue;
     if (c.op == Op::Exists) saidMissing = c.result == 0 && Find(before, ScoreName) == nullptr;
-    if (c.op == Op::Create && !saidMissing) return "the score file was created over";
+    if (c.op == Op::CreateNew && c.result == 0 && !saidMissing)
+      return "the score file was created over";
   }
   return "";
 }
@@ -305,10 +302,12 @@ std::set<int> InjectedCodes(const FakePlatform& run) {
 }
 
 // Whether the contestant's open failed in the run, which makes the answer
-// absent whatever the clean run found.
+// absent whatever the clean run found: the open itself, or the look at
+// which file it is (only that open asks).
 bool ContestantOpenFailed(const FakePlatform& run) {
   for (const FakePlatform::Call& c : run.calls) {
     if (c.op == Op::Open && c.name == "ruv.out" && c.result != 0) return true;
+    if (c.op == Op::Identify && c.result != 0) return true;
   }
   return false;
 }
@@ -356,13 +355,19 @@ std::string CheckUnreported(const FakePlatform& before, const FakePlatform& afte
     const bool refused = after.exitStatus == code && b != nullptr &&
                          after.standardOutput == ReportOf(code, LocationOf(CheckSite::ScoreOpen)) &&
                          ScoreBytes(after) == b->bytes;
+    // The end of a file just created cannot be found: the create fails.
+    const bool notCreated =
+        after.exitStatus == code && b == nullptr &&
+        after.standardOutput == ReportOf(code, LocationOf(CheckSite::ScoreCreate)) &&
+        ScoreBytes(after).empty();
     // A failed cut still puts the line on the mark.
     const bool overMark = b != nullptr && c.op == Op::Truncate &&
                           after.exitStatus == clean.exitStatus &&
                           after.standardOutput == clean.standardOutput &&
                           ScoreBytes(after) == WrittenOverMark(b->bytes, cleanLine);
-    return same || uncut || refused || overMark ? ""
-                                                : "a failure inside the append-point search showed";
+    return same || uncut || refused || notCreated || overMark
+               ? ""
+               : "a failure inside the append-point search showed";
   }
 
   uint32_t lastOutputWrite = 0;
@@ -372,7 +377,7 @@ std::string CheckUnreported(const FakePlatform& before, const FakePlatform& afte
   if (fault.at == lastOutputWrite) {
     // The end sequence's close of standard output: its text is lost, and
     // nothing else changes.
-    const size_t report = clean.CountOf(Op::StandardChar);
+    const size_t report = clean.CountOf(Op::StandardText) != 0 ? RunErrorReportLength : 0;
     const size_t amount = static_cast<size_t>(c.amount);
     const size_t start = clean.standardOutput.size() - report - amount;
     const std::string expected =
@@ -462,7 +467,7 @@ std::string CheckRun(const FakePlatform& before, const FakePlatform& after,
     std::set<int> allowed = InjectedCodes(after);
     allowed.insert(IoBadNumber);
     for (const FakePlatform::Call& c : after.calls) {
-      if (c.op != Op::StandardChar) allowed.insert(c.result);
+      if (c.op != Op::StandardText) allowed.insert(c.result);
     }
     if (clean != nullptr) {
       allowed.insert(clean->exitStatus);
