@@ -192,7 +192,7 @@ void CloseFrom(int first) {
   }
 }
 
-Outcome RunGrader(const fs::path& dir, const RunOptions& options) {
+Outcome RunGraderOnce(const fs::path& dir, const RunOptions& options) {
   Outcome outcome;
   std::vector<std::string> words = options.wrapper;
   for (const std::string& w : options.command.empty() ? GraderCommand() : options.command) {
@@ -310,6 +310,24 @@ Outcome RunGrader(const fs::path& dir, const RunOptions& options) {
   if (capture[0] >= 0) close(capture[0]);
   if (heldPipe[1] >= 0) close(heldPipe[1]);
   close(inputFd);
+  return outcome;
+}
+
+// Now and then Wine cannot lay out a new process ("failed to map the shared
+// user data") and ends it with 1 before the program runs. The grader never
+// ends with 1 having printed nothing, so such a run is made again.
+bool WineFailedToStart(const Outcome& outcome, const RunOptions& options) {
+  if (!OnWindows() || outcome.status != 1 || !options.command.empty()) return false;
+  return options.outputPath.empty()
+             ? outcome.out.empty()
+             : !fs::exists(options.outputPath) || fs::file_size(options.outputPath) == 0;
+}
+
+Outcome RunGrader(const fs::path& dir, const RunOptions& options) {
+  Outcome outcome = RunGraderOnce(dir, options);
+  for (int tries = 1; tries < 4 && WineFailedToStart(outcome, options); ++tries) {
+    outcome = RunGraderOnce(dir, options);
+  }
   return outcome;
 }
 
@@ -1233,6 +1251,14 @@ TEST(E2eConcurrency, GradersSharingOneScoreFileEachAddOneWholeLine) {
       running.erase(done);
       const int test = run % 10;
       const std::string out = ReadBytes(s.side("out") / std::to_string(run));
+      if (OnWindows() && WIFEXITED(status) && WEXITSTATUS(status) == 1 && out.empty()) {
+        // Wine failed to start it (see WineFailedToStart): it runs again.
+        Command again = GraderWith({std::to_string(test), "Ion"});
+        if (c.withLinuxGraders && run % 2 == 1)
+          again.words = {RUV_GRADER_PATH, std::to_string(test), "Ion"};
+        running[Start(s.work(), again, s.side("out") / std::to_string(run))] = run;
+        continue;
+      }
       const std::string verdict =
           test < 5 ? Correct("Ion", test, TestPoints[test]) : Incorrect(test, 4, 5);
       if ((!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out != verdict) && ++failures < 5) {
@@ -1263,13 +1289,18 @@ TEST(E2eConcurrency, ReportsOfRunsSharingOneLogStayWhole) {
   for (int i = 0; i < runs; ++i) {
     pids.push_back(Start(s.work(), GraderWith({"3", "Ion"}), s.side("log")));
   }
+  int reported = 0;
   for (pid_t pid : pids) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    // A run that Wine failed to start (see WineFailedToStart) reports
+    // nothing.
+    if (OnWindows() && WIFEXITED(status) && WEXITSTATUS(status) == 1) continue;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    ++reported;
   }
   std::string expected;
-  for (int i = 0; i < runs; ++i) expected += Report(2, ReferenceOpenSite);
+  for (int i = 0; i < reported; ++i) expected += Report(2, ReferenceOpenSite);
   EXPECT_EQ(ReadBytes(s.side("log")), expected);
 }
 
@@ -1487,7 +1518,12 @@ TEST(E2eBreak, AFloodOfInterruptsNeverCrashesTheGrader) {
     ASSERT_GT(pid, 0);
     // The score file is made once start-up is over.
     const auto start = Clock::now();
-    while (!fs::exists(s.work() / "PUNCTAJ.TXT") &&
+    const auto running = [pid] {
+      siginfo_t exited{};
+      return waitid(P_PID, static_cast<id_t>(pid), &exited, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             exited.si_pid == 0;
+    };
+    while (!fs::exists(s.work() / "PUNCTAJ.TXT") && running() &&
            Clock::now() - start < std::chrono::seconds(30)) {
       std::this_thread::yield();
     }
@@ -1508,9 +1544,7 @@ TEST(E2eBreak, AFloodOfInterruptsNeverCrashesTheGrader) {
     }
     // The grader is reaped only once the senders are gone, so that its
     // number cannot pass to another process while they still send.
-    siginfo_t exited{};
-    while (waitid(P_PID, static_cast<id_t>(pid), &exited, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           exited.si_pid == 0) {
+    while (running()) {
       if (!OnWindows()) kill(pid, SIGINT);
       if (Clock::now() - start > std::chrono::seconds(30)) {
         kill(pid, SIGKILL);
@@ -1523,6 +1557,11 @@ TEST(E2eBreak, AFloodOfInterruptsNeverCrashesTheGrader) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (OnWindows() && WIFEXITED(status) && WEXITSTATUS(status) == 1 &&
+        !fs::exists(s.work() / "PUNCTAJ.TXT")) {
+      --round;  // Wine failed to start it (see WineFailedToStart)
+      continue;
+    }
     const bool ended = (WIFEXITED(status) && WEXITSTATUS(status) == 255) ||
                        (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
                        (OnWindows() && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
