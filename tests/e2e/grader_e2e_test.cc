@@ -908,6 +908,53 @@ TEST(E2eStandardOutput, OutputThatCannotBeWrittenDoesNotChangeTheEnd) {
   }
 }
 
+// Standard output that is no terminal is written in 128-byte pieces: a
+// verdict shorter than that is written at the end, after the score line is
+// on disk, while one of 128 bytes or more (a name of 87 characters for test
+// 3) fills the buffer and is written before the score line, so that a write
+// that fails there ends the run with no score line.
+TEST(E2eStandardOutput, AVerdictThatFillsTheBufferIsWrittenBeforeTheScoreLine) {
+  struct Case {
+    const char* what;
+    size_t nameLength;
+    RunOptions options;
+    int status;
+    std::string score;
+    // The Windows grader's status where it differs.
+    int windowsStatus = -1;
+    const char* notOnWindows = nullptr;
+  };
+  const RunOptions brokenPipe{.outputReaderGone = true};
+  const RunOptions fullDevice{.outputPath = "/dev/full"};
+  // Wine answers a write to a Linux pipe with no reader with
+  // ERROR_PIPE_NOT_CONNECTED, which the Windows host maps to 31.
+  const int wineBrokenPipe = 31;
+  const char* const deviceIsConsole =
+      "Wine shows /dev/full as a character device, where a short write is no failure";
+  const Case cases[] = {
+      {"127 bytes to a pipe with no reader", 86, brokenPipe, 0, "5\r\n"},
+      {"128 bytes to a pipe with no reader", 87, brokenPipe, 29, "", wineBrokenPipe},
+      {"127 bytes to a full device", 86, fullDevice, 0, "5\r\n", -1, deviceIsConsole},
+      {"128 bytes to a full device", 87, fullDevice, 101, "", -1, deviceIsConsole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (OnWindows() && c.notOnWindows != nullptr) {
+      std::printf("  not on Windows: %s (%s)\n", c.what, c.notOnWindows);
+      continue;
+    }
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}});
+    RunOptions options = c.options;
+    options.args = {"3", std::string(c.nameLength, 'N')};
+
+    const Outcome r = s.Run(options);
+
+    EXPECT_EQ(r.status, OnWindows() && c.windowsStatus >= 0 ? c.windowsStatus : c.status) << r;
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), c.score);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The break key
 
