@@ -152,7 +152,9 @@ echo == problems
 for %%S in ("%problems%") do if %%~zS equ 0 echo   none
 for /f "usebackq eol=/ delims=" %%L in ("%problems%") do echo   %%L
 echo runs not graded: %ungraded%; outputs graded absent by the loop: %absent%
-echo results: %results%
+rem A for variable is expanded after the line is read, so that no character
+rem of the path can act on the command.
+for %%R in ("%results%") do echo results: %%~R
 rmdir /s /q "%scratch%"
 if %ungraded% gtr 0 exit /b 1
 exit /b 0

@@ -165,9 +165,8 @@ if [ -d "$cdir" ]; then
   done
   [ -n "$all" ] || problem "no contestants"
   sorted=$(printf '%s' "$all" | sort -f)
-  IFS=$nl
-  for name in $sorted; do
-    IFS=' '
+  # Names are read one a line, never split or expanded as globs.
+  while IFS= read -r name <&3; do
     entry=$cdir/$name
     [ -d "$entry" ] || continue
     # The grader prints the first word of its command tail of 127 bytes, and
@@ -190,13 +189,14 @@ if [ -d "$cdir" ]; then
     [ "$outputs" -gt 0 ] || problem "contestant \"$name\": no outputs (0.out to 9.out)"
     names="$names$name$nl"
     count=$((count + 1))
-  done
-  IFS=$nl
-  for name in $sorted; do
-    IFS=' '
+  done 3<<END
+$sorted
+END
+  while IFS= read -r name <&3; do
     [ -d "$cdir/$name" ] || problem "contestant \"$(shown "$name")\": not a directory"
-  done
-  IFS=' '
+  done 3<<END
+$sorted
+END
 fi
 
 if [ -e "$results" ] || [ -h "$results" ]; then
