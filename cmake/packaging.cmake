@@ -1,10 +1,20 @@
-# Installs and packages the grader: on Linux the program and its manual page
-# (`cmake --install`, `cpack -G DEB`), for Windows the program beside the
-# README and a plain-text copy of the manual (`cpack -G ZIP`). Only the grader
-# is installed; test programs never are.
+# Installs and packages the grader and the operator's contest loop: on Linux
+# the programs, their manual pages and the example contest (`cmake --install`,
+# `cpack -G DEB`), for Windows the programs beside the README, plain-text
+# copies of the manuals and the example contest (`cpack -G ZIP`). Test
+# programs are never installed.
 include(GNUInstallDirs)
 
-set(RUV_MANUAL_PAGE ${PROJECT_SOURCE_DIR}/man/ruv-grader.1)
+# The one place that names the packages' maintainer: the Debian package's
+# Maintainer field, its changelog and its copyright file.
+set(RUV_PACKAGE_MAINTAINER "Seed 649a09b3 maintainers <maintainers@users.noreply.c-seed-649a09b3.example>"
+    CACHE STRING "Maintainer named in the packages: Name <address>")
+string(REGEX REPLACE " *<.*$" "" RUV_PACKAGE_COPYRIGHT_HOLDER "${RUV_PACKAGE_MAINTAINER}")
+
+set(RUV_MANUAL_PAGES ${PROJECT_SOURCE_DIR}/man/ruv-grader.1 ${PROJECT_SOURCE_DIR}/man/ruv-grade-contest.1)
+# The example contest, without any results an earlier run left beside it.
+set(RUV_EXAMPLE_CONTEST ${PROJECT_SOURCE_DIR}/examples/contest/reference
+                        ${PROJECT_SOURCE_DIR}/examples/contest/contestants)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   # Windows has no man: the manual goes into the zip as text, rendered here
@@ -22,34 +32,70 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
                         "or groff and col (Debian packages mandoc or groff-base, bsdextrautils).")
   endif()
 
-  set(RUV_MANUAL_TEXT ${PROJECT_BINARY_DIR}/ruv-grader.txt)
-  add_custom_command(
-    OUTPUT ${RUV_MANUAL_TEXT}
-    COMMAND ${CMAKE_COMMAND} -DPAGE=${RUV_MANUAL_PAGE} -DTEXT=${RUV_MANUAL_TEXT}
-            -DRENDERER=${RUV_MANUAL_RENDERER} -DCOL=${RUV_COL}
-            -P ${PROJECT_SOURCE_DIR}/cmake/render-manual.cmake
-    DEPENDS ${RUV_MANUAL_PAGE} ${PROJECT_SOURCE_DIR}/cmake/render-manual.cmake
-    COMMENT "Rendering the manual as plain text"
-    VERBATIM)
-  add_custom_target(ruv-grader-manual ALL DEPENDS ${RUV_MANUAL_TEXT})
-  # Building the grader alone, as the presets do, also renders its manual.
+  set(RUV_MANUAL_TEXTS)
+  foreach(page IN LISTS RUV_MANUAL_PAGES)
+    get_filename_component(name ${page} NAME_WE)
+    set(text ${PROJECT_BINARY_DIR}/${name}.txt)
+    add_custom_command(
+      OUTPUT ${text}
+      COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DTEXT=${text}
+              -DRENDERER=${RUV_MANUAL_RENDERER} -DCOL=${RUV_COL}
+              -P ${PROJECT_SOURCE_DIR}/cmake/render-manual.cmake
+      DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/render-manual.cmake
+      COMMENT "Rendering the manual ${name} as plain text"
+      VERBATIM)
+    list(APPEND RUV_MANUAL_TEXTS ${text})
+  endforeach()
+  add_custom_target(ruv-grader-manual ALL DEPENDS ${RUV_MANUAL_TEXTS})
+  # Building the grader alone, as the presets do, also renders the manuals.
   add_dependencies(ruv-grader ruv-grader-manual)
 
   install(TARGETS ruv-grader RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${RUV_MANUAL_TEXT} DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${RUV_MANUAL_TEXTS}
+                ${PROJECT_SOURCE_DIR}/examples/grade-contest.bat DESTINATION .)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs)
+  install(DIRECTORY ${RUV_EXAMPLE_CONTEST} DESTINATION contest)
   set(CPACK_GENERATOR ZIP)
 else()
+  # Debian installs manual pages and changelogs compressed with gzip -9n.
+  find_program(RUV_GZIP gzip REQUIRED)
+  set(RUV_COMPRESSED)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+  foreach(file IN LISTS RUV_MANUAL_PAGES ITEMS ${PROJECT_BINARY_DIR}/changelog)
+    get_filename_component(name ${file} NAME)
+    set(compressed ${PROJECT_BINARY_DIR}/compressed/${name}.gz)
+    add_custom_command(
+      OUTPUT ${compressed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/compressed
+      COMMAND sh -c "\"$1\" -9n -c \"$2\" >\"$3\"" sh ${RUV_GZIP} ${file} ${compressed}
+      DEPENDS ${file}
+      COMMENT "Compressing ${name}"
+      VERBATIM)
+    list(APPEND RUV_COMPRESSED ${compressed})
+  endforeach()
+  add_custom_target(ruv-grader-compressed ALL DEPENDS ${RUV_COMPRESSED})
+  # Building the grader alone, as the presets do, also makes what it installs.
+  add_dependencies(ruv-grader ruv-grader-compressed)
+  list(FILTER RUV_COMPRESSED INCLUDE REGEX "\\.1\\.gz$")
+
   install(TARGETS ruv-grader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${RUV_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/grade-contest.sh
+          DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ruv-grade-contest)
+  install(FILES ${RUV_COMPRESSED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(DIRECTORY ${RUV_EXAMPLE_CONTEST} DESTINATION ${CMAKE_INSTALL_DATADIR}/ruv-grader/contest)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/copyright
+                ${PROJECT_BINARY_DIR}/compressed/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+  if(RUV_STATIC)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ruv-grader)
+  endif()
   set(CPACK_GENERATOR DEB)
 endif()
 
-set(RUV_PACKAGE_MAINTAINER "ruv-grader maintainers <ruv-grader@example.org>"
-    CACHE STRING "Maintainer named in the packages")
-
 set(CPACK_PACKAGE_NAME ruv-grader)
-set(CPACK_PACKAGE_VENDOR "ruv-grader maintainers")
+set(CPACK_PACKAGE_VENDOR ${RUV_PACKAGE_COPYRIGHT_HOLDER})
 set(CPACK_PACKAGE_CONTACT ${RUV_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "grader of the contest task ruv")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -57,7 +103,11 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "for byte as the contest's original MS-DOS grader did. Run once per contestant"
   "and test in a directory holding the reference answer N.OUT, the contestant's"
   "output ruv.out and the score file PUNCTAJ.TXT, it prints the verdict in"
-  "Romanian and appends the points won to the score file.")
+  "Romanian and appends the points won to the score file."
+  ""
+  "ruv-grade-contest grades a whole contest with it, every contestant on the"
+  "ten tests, and keeps each contestant's score file and verdicts, a totals"
+  "table, a CSV score sheet and the list of every run that was not graded.")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 

@@ -935,6 +935,53 @@ TEST(E2eStandardOutput, OutputThatCannotBeWrittenDoesNotChangeTheEnd) {
   }
 }
 
+// Standard output that is no terminal is written in 128-byte pieces: a
+// verdict shorter than that is written at the end, after the score line is
+// on disk, while one of 128 bytes or more (a name of 87 characters for test
+// 3) fills the buffer and is written before the score line, so that a write
+// that fails there ends the run with no score line.
+TEST(E2eStandardOutput, AVerdictThatFillsTheBufferIsWrittenBeforeTheScoreLine) {
+  struct Case {
+    const char* what;
+    size_t nameLength;
+    RunOptions options;
+    int status;
+    std::string score;
+    // The Windows grader's status where it differs.
+    int windowsStatus = -1;
+    const char* notOnWindows = nullptr;
+  };
+  const RunOptions brokenPipe{.outputReaderGone = true};
+  const RunOptions fullDevice{.outputPath = "/dev/full"};
+  // Wine answers a write to a Linux pipe with no reader with
+  // ERROR_PIPE_NOT_CONNECTED, which the Windows host maps to 31.
+  const int wineBrokenPipe = 31;
+  const char* const deviceIsConsole =
+      "Wine shows /dev/full as a character device, where a short write is no failure";
+  const Case cases[] = {
+      {"127 bytes to a pipe with no reader", 86, brokenPipe, 0, "5\r\n"},
+      {"128 bytes to a pipe with no reader", 87, brokenPipe, 29, "", wineBrokenPipe},
+      {"127 bytes to a full device", 86, fullDevice, 0, "5\r\n", -1, deviceIsConsole},
+      {"128 bytes to a full device", 87, fullDevice, 101, "", -1, deviceIsConsole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (OnWindows() && c.notOnWindows != nullptr) {
+      std::printf("  not on Windows: %s (%s)\n", c.what, c.notOnWindows);
+      continue;
+    }
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}});
+    RunOptions options = c.options;
+    options.args = {"3", std::string(c.nameLength, 'N')};
+
+    const Outcome r = s.Run(options);
+
+    EXPECT_EQ(r.status, OnWindows() && c.windowsStatus >= 0 ? c.windowsStatus : c.status) << r;
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), c.score);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The break key
 
@@ -1508,6 +1555,11 @@ TEST(E2eStack, TheGraderNeverDiesWhereAProgramCanStart) {
 // once the grader has put back the handler it found, and never by a crash;
 // the score file gets at most one whole line.
 TEST(E2eBreak, AFloodOfInterruptsNeverCrashesTheGrader) {
+  if (OnWindows()) {
+    GTEST_SKIP() << "Wine passes each SIGINT on as a console event on a thread of its own: under "
+                    "a flood it runs out of descriptors, kills its own process or drops the "
+                    "events, whatever the program does";
+  }
   Scratch s;
   s.Put("3.OUT", "4\r\n");
   s.Put("ruv.out", std::string(64 << 20, ' ') + "4\r\n");
@@ -1527,16 +1579,11 @@ TEST(E2eBreak, AFloodOfInterruptsNeverCrashesTheGrader) {
            Clock::now() - start < std::chrono::seconds(30)) {
       std::this_thread::yield();
     }
-    // Wine makes a thread for every break it passes on: a flood that goes
-    // on while it ends the process runs it out of descriptors. There each
-    // sender stops after a burst of tens, and Wine sometimes passes on none
-    // of a burst from several senders at once, so the run may also grade.
-    const long burst = OnWindows() ? 20 : LONG_MAX;
     std::vector<pid_t> senders;
     for (int i = 0; i < 3; ++i) {
       const pid_t sender = fork();
       if (sender == 0) {
-        for (long n = 0; n < burst && kill(pid, SIGINT) == 0; ++n) {
+        while (kill(pid, SIGINT) == 0) {
         }
         _exit(0);
       }
@@ -1545,7 +1592,7 @@ TEST(E2eBreak, AFloodOfInterruptsNeverCrashesTheGrader) {
     // The grader is reaped only once the senders are gone, so that its
     // number cannot pass to another process while they still send.
     while (running()) {
-      if (!OnWindows()) kill(pid, SIGINT);
+      kill(pid, SIGINT);
       if (Clock::now() - start > std::chrono::seconds(30)) {
         kill(pid, SIGKILL);
         ADD_FAILURE() << "the grader did not end";
@@ -1557,15 +1604,8 @@ TEST(E2eBreak, AFloodOfInterruptsNeverCrashesTheGrader) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    if (OnWindows() && WIFEXITED(status) && WEXITSTATUS(status) == 1 &&
-        !fs::exists(s.work() / "PUNCTAJ.TXT")) {
-      --round;  // Wine failed to start it (see WineFailedToStart)
-      continue;
-    }
     const bool ended = (WIFEXITED(status) && WEXITSTATUS(status) == 255) ||
-                       (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
-                       (OnWindows() && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                        ReadBytes(s.side("out")).ends_with(Correct("Ion", 3, 5)));
+                       (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
     EXPECT_TRUE(ended) << (WIFSIGNALED(status) ? "signal " : "status ")
                        << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
     const std::string score = ReadBytes(s.work() / "PUNCTAJ.TXT");
