@@ -1,6 +1,7 @@
 // The grading run, in the order its steps must happen.
 #include "grader/grading_run.h"
 
+#include "grader/answers.h"
 #include "grader/arguments.h"
 #include "platform/platform.h"
 #include "process/end_run.h"
@@ -85,14 +86,6 @@ void EndLine(TextFile& file, CheckSite site) {
   RecordPoints(0, CheckSite::IncorrectScoreLine, CheckSite::IncorrectScoreClose);
 }
 
-// The answer's first whole number, kept as its low 16 bits.
-int16_t ReadAnswer(TextFile& file, CheckSite site) {
-  const int32_t value = ReadWholeNumber(file);
-  SkipRestOfLine(file);
-  CheckIo(LocationOf(site));
-  return static_cast<int16_t>(static_cast<uint16_t>(value));
-}
-
 // Whether the score file surely does not exist; when the host cannot tell,
 // it counts as existing, so that it is never created over.
 bool ScoreFileIsMissing() {
@@ -136,13 +129,13 @@ void RunGrading() {
   }
 
   BindTextFile(g.ContestantFile, g.ContestantFileName);
-  OpenForReading(g.ContestantFile);
-  if (TakeIoResult() != 0) AbsentVerdict();
+  if (OpenContestantAnswer(g.ContestantFile) != 0) AbsentVerdict();
 
-  g.ContestantValue = ReadAnswer(g.ContestantFile, CheckSite::ContestantRead);
-  g.ReferenceValue = ReadAnswer(g.ReferenceFile, CheckSite::ReferenceRead);
-
-  if (g.ContestantValue == g.ReferenceValue) CorrectVerdict();
+  const AnswerGrade grade = ReadAnswers(g.ContestantFile, g.ReferenceFile);
+  if (grade.verdict == AnswerVerdict::Failed) CheckIo(LocationOf(grade.site));
+  g.ContestantValue = grade.contestantValue;
+  g.ReferenceValue = grade.referenceValue;
+  if (grade.verdict == AnswerVerdict::Correct) CorrectVerdict();
   IncorrectVerdict();
 }
 

@@ -1,0 +1,40 @@
+// Grading the contestant's answer against the reference: the steps of a
+// grading run from the contestant's open to the comparison of the two
+// numbers. The grader runs them between its score file and its verdict
+// lines; the checkers that judges run call the same steps, so that both
+// give one verdict for one pair of answers.
+#pragma once
+
+#include <cstdint>
+
+#include "process/fail_location.h"
+#include "textio/text_file.h"
+
+namespace ruv {
+
+enum class AnswerVerdict : uint8_t { Correct, Incorrect, Absent, Failed };
+
+struct AnswerGrade {
+  AnswerVerdict verdict;
+  // Correct and Incorrect: the low 16 bits of each answer's number.
+  int16_t contestantValue;
+  int16_t referenceValue;
+  // Absent: the code of the contestant's open. Failed: the code that the
+  // check found, still pending.
+  uint16_t code;
+  // Failed: the check that found it.
+  CheckSite site;
+};
+
+// Opens the contestant's answer, already bound to its name, for reading.
+// Gives 0 when it is open; otherwise the answer is absent, whatever the
+// code, and the open's code is taken and given.
+uint16_t OpenContestantAnswer(TextFile& contestant);
+
+// Reads the first whole number of the contestant's answer, then the
+// reference's, each followed by the rest of its line, and compares their
+// low 16 bits. A code pending after either read is Failed at that read's
+// check, and stays pending. Expects no code pending.
+AnswerGrade ReadAnswers(TextFile& contestant, TextFile& reference);
+
+}  // namespace ruv
