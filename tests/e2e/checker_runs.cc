@@ -88,7 +88,9 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
   if (!out.good()) ADD_FAILURE() << "cannot write " << path;
 }
 
-Outcome RunProgram(Program program, const fs::path& dir, const Invocation& invocation) {
+namespace {
+
+Outcome RunOnce(Program program, const fs::path& dir, const Invocation& invocation) {
   std::vector<std::string> words = invocation.wrapper;
   for (const std::string& w : CommandOf(program)) words.push_back(w);
   for (const std::string& a : invocation.args) words.push_back(a);
@@ -139,6 +141,22 @@ Outcome RunProgram(Program program, const fs::path& dir, const Invocation& invoc
   if (WIFSIGNALED(waitStatus)) outcome.signal = WTERMSIG(waitStatus);
   outcome.out = ReadBytes(outPath);
   outcome.err = ReadBytes(errPath);
+  return outcome;
+}
+
+}  // namespace
+
+Outcome RunProgram(Program program, const fs::path& dir, const Invocation& invocation) {
+  Outcome outcome = RunOnce(program, dir, invocation);
+  // Now and then Wine cannot lay out a new process's memory ("failed to map
+  // the shared user data") and ends it with 1 before the program runs. A
+  // testlib-protocol checker always writes a line to standard output, so a
+  // run with no output at all is such a start, and is made again.
+  for (int tries = 1; OnWindows() && tries < 4 && outcome.status == 1 && outcome.out.empty() &&
+                      outcome.err.empty();
+       ++tries) {
+    outcome = RunOnce(program, dir, invocation);
+  }
   return outcome;
 }
 

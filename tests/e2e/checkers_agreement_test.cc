@@ -382,13 +382,9 @@ void ExpectAgreementOnRandomPairs(uint32_t seed, int count) {
                                       "incorrect Tu:0 OK:0"}));
 }
 
-TEST(CheckersAgree, OnRandomPairsOfSeed1) {
-  ExpectAgreementOnRandomPairs(1, OnWindows() ? 40 : 120);
-}
+TEST(CheckersAgree, OnRandomPairsOfSeed1) { ExpectAgreementOnRandomPairs(1, 120); }
 
-TEST(CheckersAgree, OnRandomPairsOfSeed2) {
-  ExpectAgreementOnRandomPairs(2, OnWindows() ? 40 : 120);
-}
+TEST(CheckersAgree, OnRandomPairsOfSeed2) { ExpectAgreementOnRandomPairs(2, 120); }
 
 }  // namespace
 }  // namespace ruv::testing

@@ -359,11 +359,13 @@ TEST(TestlibChecker, CallsExitStatusesMessagesAndResultFiles) {
        3,
        "FAIL the judge's answer holds no whole number (code 106)\n",
        None},
+      // Windows says that the directory is missing, not the file.
       {"a result file that cannot be written",
        {"in", "out", "ans", "missing/res"},
        "42",
        3,
-       "FAIL cannot write the result file (code 2)\n",
+       OnWindows() ? "FAIL cannot write the result file (code 3)\n"
+                   : "FAIL cannot write the result file (code 2)\n",
        None},
       {"no arguments", {}, "42", 3, usage, None},
       {"two arguments", {"in", "out"}, "42", 3, usage, None},
