@@ -26,9 +26,8 @@ uint16_t OpenJudgesAnswer(JudgeFilesPlatform& files, const char* path) {
   return TakeIoResult();
 }
 
-// Reads both numbers; the file steps leave no code pending.
-AnswerGrade ReadBoth() {
-  const AnswerGrade grade = ReadAnswers(ContestantsOutput, JudgesAnswer);
+// The grade, with a code that it leaves pending taken: the grade holds it.
+AnswerGrade Settled(const AnswerGrade& grade) {
   TakeIoResult();
   return grade;
 }
@@ -44,10 +43,7 @@ AnswerGrade GradeOutputFile(JudgeFilesPlatform& files, const char* answerPath,
   }
   files.Name(JudgeFile::Output, outputPath);
   BindTextFile(ContestantsOutput, TextOf(JudgeFilesPlatform::NameOf(JudgeFile::Output)));
-  if (const uint16_t code = OpenContestantAnswer(ContestantsOutput)) {
-    return {AnswerVerdict::Absent, 0, 0, code, CheckSite::ContestantRead};
-  }
-  return ReadBoth();
+  return Settled(GradeAnswers(ContestantsOutput, JudgesAnswer));
 }
 
 AnswerGrade GradeStandardInput(JudgeFilesPlatform& files, const char* answerPath) {
@@ -59,7 +55,7 @@ AnswerGrade GradeStandardInput(JudgeFilesPlatform& files, const char* answerPath
   BindTextFile(ContestantsOutput, ShortString{});
   OpenForReading(ContestantsOutput);
   files.ReadAheadStandardInput();
-  return ReadBoth();
+  return Settled(ReadAnswers(ContestantsOutput, JudgesAnswer));
 }
 
 Judgement JudgementOf(const AnswerGrade& grade) {

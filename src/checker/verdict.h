@@ -17,13 +17,15 @@
 namespace ruv {
 
 // Grades the output file against the answer file, both named by the judge.
-// A failed open of the answer is Failed at ReferenceOpen, with its code; a
-// failed open of the output is Absent. Leaves no code pending.
+// A failed open of the answer is Failed at ReferenceOpen, with its code; the
+// output is then opened and both are read by the grader's GradeAnswers, so
+// an output that cannot be opened is what the grader makes of it (Absent).
+// Leaves no code pending.
 AnswerGrade GradeOutputFile(JudgeFilesPlatform& files, const char* answerPath,
                             const char* outputPath);
 
 // The same with the output on standard input, read ahead: the output is
-// always there, so never Absent.
+// always there, so it is read by the grader's ReadAnswers, never Absent.
 AnswerGrade GradeStandardInput(JudgeFilesPlatform& files, const char* answerPath);
 
 enum class Judgement : uint8_t {

@@ -16,9 +16,12 @@ int16_t ReadAnswer(TextFile& file) {
 
 }  // namespace
 
-uint16_t OpenContestantAnswer(TextFile& contestant) {
+AnswerGrade GradeAnswers(TextFile& contestant, TextFile& reference) {
   OpenForReading(contestant);
-  return TakeIoResult();
+  if (const uint16_t code = TakeIoResult()) {
+    return {AnswerVerdict::Absent, 0, 0, code, CheckSite::ContestantRead};
+  }
+  return ReadAnswers(contestant, reference);
 }
 
 AnswerGrade ReadAnswers(TextFile& contestant, TextFile& reference) {

@@ -26,15 +26,16 @@ struct AnswerGrade {
   CheckSite site;
 };
 
-// Opens the contestant's answer, already bound to its name, for reading.
-// Gives 0 when it is open; otherwise the answer is absent, whatever the
-// code, and the open's code is taken and given.
-uint16_t OpenContestantAnswer(TextFile& contestant);
+// Opens the contestant's answer, already bound to its name, for reading,
+// then reads both answers as ReadAnswers does. An answer that cannot be
+// opened is Absent, whatever the code, which is taken. Expects no code
+// pending and the reference open.
+AnswerGrade GradeAnswers(TextFile& contestant, TextFile& reference);
 
 // Reads the first whole number of the contestant's answer, then the
 // reference's, each followed by the rest of its line, and compares their
 // low 16 bits. A code pending after either read is Failed at that read's
-// check, and stays pending. Expects no code pending.
+// check, and stays pending. Expects no code pending and both files open.
 AnswerGrade ReadAnswers(TextFile& contestant, TextFile& reference);
 
 }  // namespace ruv

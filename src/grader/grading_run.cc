@@ -129,9 +129,8 @@ void RunGrading() {
   }
 
   BindTextFile(g.ContestantFile, g.ContestantFileName);
-  if (OpenContestantAnswer(g.ContestantFile) != 0) AbsentVerdict();
-
-  const AnswerGrade grade = ReadAnswers(g.ContestantFile, g.ReferenceFile);
+  const AnswerGrade grade = GradeAnswers(g.ContestantFile, g.ReferenceFile);
+  if (grade.verdict == AnswerVerdict::Absent) AbsentVerdict();
   if (grade.verdict == AnswerVerdict::Failed) CheckIo(LocationOf(grade.site));
   g.ContestantValue = grade.contestantValue;
   g.ReferenceValue = grade.referenceValue;
