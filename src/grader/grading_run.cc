@@ -1,6 +1,7 @@
 // The grading run, in the order its steps must happen.
 #include "grader/grading_run.h"
 
+#include "grader/answers.h"
 #include "grader/arguments.h"
 #include "platform/platform.h"
 #include "process/end_run.h"
@@ -85,14 +86,6 @@ void EndLine(TextFile& file, CheckSite site) {
   RecordPoints(0, CheckSite::IncorrectScoreLine, CheckSite::IncorrectScoreClose);
 }
 
-// The answer's first whole number, kept as its low 16 bits.
-int16_t ReadAnswer(TextFile& file, CheckSite site) {
-  const int32_t value = ReadWholeNumber(file);
-  SkipRestOfLine(file);
-  CheckIo(LocationOf(site));
-  return static_cast<int16_t>(static_cast<uint16_t>(value));
-}
-
 // Whether the score file surely does not exist; when the host cannot tell,
 // it counts as existing, so that it is never created over.
 bool ScoreFileIsMissing() {
@@ -124,48 +117,6 @@ void OpenScoreFile() {
   CheckIo(LocationOf(CheckSite::ScoreOpen));
 }
 
-// Whether the answer's handle is on the same file as a handle the run holds.
-uint16_t IsHeldFile(const FileIdentity& answer, uint16_t handle, bool& held) {
-  FileIdentity other = {};
-  const uint16_t code = Host().Identify(handle, other);
-  held = code == 0 && other.volume == answer.volume && other.index == answer.index;
-  return code;
-}
-
-// The open routine of the contestant's file. Its open never waits (for the
-// writer of a FIFO, for a device), and only a regular file counts as an
-// answer, and only when it is none of the files the run already holds: a
-// link to the reference would grade any answer correct. Any other file is
-// refused with 5, as a file the contestant may not give.
-uint16_t OpenAnswerHandle(TextFile& file) {
-  Platform& host = Host();
-  file.handle = 0;
-  uint16_t code = host.Open(file.name, OpenAccess::ReadOnlyNoWait, file.handle);
-  if (code != 0) return code;
-  FileIdentity answer = {};
-  bool held = false;
-  code = host.Identify(file.handle, answer);
-  if (code == 0 && !answer.regular) code = DosAccessDenied;
-  if (code == 0) code = IsHeldFile(answer, Grading.ReferenceFile.handle, held);
-  if (code == 0 && !held) code = IsHeldFile(answer, Grading.ScoreFile.handle, held);
-  if (code == 0 && held) code = DosAccessDenied;
-  if (code != 0) {
-    host.Close(file.handle);
-    return code;
-  }
-  file.transferRoutine = FillBuffer;
-  file.flushRoutine = nullptr;
-  file.closeRoutine = CloseTextHandle;
-  return 0;
-}
-
-// The codes with which the contestant's answer is not there for the
-// contestant: no such file or path, access denied. Any other failure of
-// its open is the grader's own and ends the run.
-bool IsAbsentAnswer(uint16_t code) {
-  return code == DosFileNotFound || code == DosPathNotFound || code == DosAccessDenied;
-}
-
 // The grading run past its stack check. Its texts are made on the stack,
 // so it is a frame of its own, entered only once the check has passed.
 [[noreturn]] __attribute__((noinline)) void GradeTest() {
@@ -189,17 +140,12 @@ bool IsAbsentAnswer(uint16_t code) {
   OpenScoreFile();
 
   BindTextFile(g.ContestantFile, g.ContestantFileName);
-  g.ContestantFile.openRoutine = OpenAnswerHandle;
-  OpenForReading(g.ContestantFile);
-  const uint16_t answerCode = TakeIoResult();
-  if (IsAbsentAnswer(answerCode)) AbsentVerdict();
-  PendingIoError = answerCode;
-  CheckIo(LocationOf(CheckSite::ContestantOpen));
-
-  g.ContestantValue = ReadAnswer(g.ContestantFile, CheckSite::ContestantRead);
-  g.ReferenceValue = ReadAnswer(g.ReferenceFile, CheckSite::ReferenceRead);
-
-  if (g.ContestantValue == g.ReferenceValue) CorrectVerdict();
+  const AnswerGrade grade = GradeAnswers(g.ContestantFile, g.ReferenceFile, &g.ScoreFile);
+  if (grade.verdict == AnswerVerdict::Absent) AbsentVerdict();
+  if (grade.verdict == AnswerVerdict::Failed) CheckIo(LocationOf(grade.site));
+  g.ContestantValue = grade.contestantValue;
+  g.ReferenceValue = grade.referenceValue;
+  if (grade.verdict == AnswerVerdict::Correct) CorrectVerdict();
   IncorrectVerdict();
 }
 

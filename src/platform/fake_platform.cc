@@ -176,8 +176,8 @@ uint16_t FakePlatform::Write(uint16_t handle, const uint8_t* bytes, uint16_t cou
   if (uint16_t code = Gate(Op::Write, name, handle, count)) return code;
   uint16_t n = count;
   if (CallCount() == shortWriteAt) n = std::min(count, shortWriteBytes);
-  if (handle == 1) {
-    standardOutput.append(reinterpret_cast<const char*>(bytes), n);
+  if (handle == 1 || handle == 2) {
+    (handle == 1 ? standardOutput : standardError).append(reinterpret_cast<const char*>(bytes), n);
     written = n;
     return 0;
   }

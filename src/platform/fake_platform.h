@@ -63,6 +63,7 @@ class FakePlatform final : public Platform {
   std::map<std::string, File> files;
   std::string standardInput;
   std::string standardOutput;  // everything written to handle 1
+  std::string standardError;   // and to handle 2
   bool standardInputIsDevice = false;
   bool standardOutputIsDevice = false;
   std::string commandTail;

@@ -59,11 +59,8 @@ void ReadAheadPlatform::RestoreHandlers() { host_.RestoreHandlers(); }
 
 uint32_t ReadAheadPlatform::FreeStackBytes() { return host_.FreeStackBytes(); }
 
-uint16_t ReadAheadPlatform::Open(const char* name, OpenAccess access, uint16_t& handle) {
-  const uint16_t code = host_.Open(name, access, handle);
-  if (code != 0) return code;
+void ReadAheadPlatform::Serve(uint16_t handle) {
   Forget(handle);
-  if (access == OpenAccess::ReadWrite || !host_.IsRegularFile(handle)) return 0;
   for (Block& b : blocks_) {
     if (b.inUse) continue;
     b.inUse = true;
@@ -71,8 +68,15 @@ uint16_t ReadAheadPlatform::Open(const char* name, OpenAccess access, uint16_t& 
     b.handle = handle;
     b.pos = 0;
     b.end = 0;
-    break;
+    return;
   }
+}
+
+uint16_t ReadAheadPlatform::Open(const char* name, OpenAccess access, uint16_t& handle) {
+  const uint16_t code = host_.Open(name, access, handle);
+  if (code != 0) return code;
+  Forget(handle);
+  if (access != OpenAccess::ReadWrite && host_.IsRegularFile(handle)) Serve(handle);
   return 0;
 }
 

@@ -37,6 +37,12 @@ class ReadAheadPlatform final : public Platform {
   // The bytes read ahead from the handle and not yet handed on.
   uint16_t BufferedBytes(uint16_t handle) const;
 
+  // Reads ahead from a handle that the program did not open itself, such as
+  // standard input, when a block is free. Only for a program that gives the
+  // handle to no one after it: the bytes read ahead are gone from the
+  // handle's position. The grader never does this.
+  void Serve(uint16_t handle);
+
   CommandTail GetCommandTail() override;
   [[noreturn]] void Exit(uint8_t status) override;
   void WriteStandardText(const char* text, uint16_t count) override;

@@ -76,6 +76,22 @@ TEST_F(ReadAheadTest, ServesOnlyRegularFilesOpenedForReading) {
   EXPECT_EQ(ReadsOf(fake, "d"), (std::vector<int64_t>{100, Block}));
 }
 
+// Only a program that hands standard input to no one asks for this.
+TEST_F(ReadAheadTest, ServesStandardInputWhenAskedAndGivesTheSameBytes) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += std::to_string(i) + ' ';
+  fake.standardInput = bytes;
+  fake.readPiece = 1000;
+  readAhead.Serve(0);
+  std::string got;
+  for (std::string piece = Read(0, 128); !piece.empty(); piece = Read(0, 128)) got += piece;
+  EXPECT_EQ(got, bytes);
+  const std::vector<int64_t> asked = ReadsOf(fake, "");
+  ASSERT_GE(asked.size(), 3u);
+  EXPECT_EQ(asked[0], 128);
+  for (size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(asked[i], Block);
+}
+
 TEST_F(ReadAheadTest, AsksAgainAfterAShortReadAndAfterTheEnd) {
   fake.files["a"].bytes = "0123456789";
   fake.readPiece = 4;

@@ -1,7 +1,5 @@
-// The pending I/O error code and the I/O check.
+// The pending I/O error code.
 #include "textio/pending_io.h"
-
-#include "process/end_run.h"
 
 namespace ruv {
 
@@ -11,10 +9,6 @@ uint16_t TakeIoResult() {
   uint16_t code = PendingIoError;
   PendingIoError = 0;
   return code;
-}
-
-void CheckIo(FailLocation where) {
-  if (PendingIoError != 0) FailRun(PendingIoError, where);
 }
 
 }  // namespace ruv

@@ -1,0 +1,103 @@
+# The testlib-protocol checker as one self-contained C++ source, for judges
+# that compile a checker from a single file (Polygon, Codeforces, DMOJ). It
+# is made from the same sources as the built checker: the headers, then the
+# sources, each in an order where everything comes after what it uses, with
+# the project's own includes dropped; then the host, chosen by the
+# preprocessor (Win32 under _WIN32, else POSIX), and the entry point.
+#
+# Each file's anonymous namespace becomes a namespace of its own, followed
+# by a using-directive, so that two files may have helpers of the same name.
+# A name that two files' anonymous namespaces share must then be used only
+# inside those namespaces; the compile of the single source checks it.
+#
+# Included by CMakeLists.txt, it gives the lists of files; run as a script
+# (cmake -DROOT=... -DOUTPUT=... -P this file), it writes the source.
+
+set(RUV_SINGLE_SOURCE_COMMON
+  src/platform/platform.h
+  src/platform/read_ahead.h
+  src/textio/short_string.h
+  src/process/fail_location.h
+  src/textio/pending_io.h
+  src/textio/text_file.h
+  src/textio/text_write.h
+  src/textio/whole_number.h
+  src/grader/grading_run.h
+  src/grader/answers.h
+  src/checker/judge_files.h
+  src/checker/checker_output.h
+  src/checker/verdict.h
+  src/checker/testlib_checker.h
+  src/main/checker_host.h
+  src/platform/platform.cc
+  src/platform/read_ahead.cc
+  src/textio/pending_io.cc
+  src/textio/text_file.cc
+  src/textio/text_write.cc
+  src/textio/whole_number.cc
+  src/grader/answers.cc
+  src/checker/judge_files.cc
+  src/checker/checker_output.cc
+  src/checker/verdict.cc
+  src/checker/testlib_checker.cc
+)
+set(RUV_SINGLE_SOURCE_WIN32
+  src/platform/win32_command_line.h
+  src/platform/win32_errors.h
+  src/platform/win32_platform.h
+  src/platform/win32_command_line.cc
+  src/platform/win32_errors.cc
+  src/platform/win32_platform.cc
+  src/main/win32_checker_host.cc
+)
+set(RUV_SINGLE_SOURCE_POSIX
+  src/platform/posix_platform.h
+  src/platform/posix_platform.cc
+  src/main/posix_checker_host.cc
+)
+set(RUV_SINGLE_SOURCE_MAIN src/main/testlib_checker_main.cc)
+
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  return()
+endif()
+
+set(unit 0)
+# Appends one file, made ready to stand beside the others.
+function(append_file path)
+  file(READ ${ROOT}/${path} text)
+  set(text "\n${text}")
+  string(REGEX REPLACE "\n#pragma once\n" "\n" text "${text}")
+  string(REGEX REPLACE "\n#include \"[^\"\n]*\"" "" text "${text}")
+  math(EXPR next "${unit} + 1")
+  set(unit ${next} PARENT_SCOPE)
+  set(space "unit${next}")
+  string(REPLACE "\nnamespace {\n" "\nnamespace ${space} {\n" text "${text}")
+  string(REPLACE "\n}  // namespace\n" "\n}  // namespace ${space}\nusing namespace ${space};\n"
+                 text "${text}")
+  file(APPEND ${OUTPUT}.part "\n// ---- ${path}${text}")
+endfunction()
+
+file(WRITE ${OUTPUT}.part "// ruv-testlib-checker: the testlib-protocol checker of the task ruv, as one
+// source file. Generated from the sources of ruv-grader; do not edit.
+//
+// Compile it alone with a C++20 compiler, for instance
+//   g++ -O2 -std=c++20 -o check ruv-testlib-checker.cpp
+//   x86_64-w64-mingw32-g++ -O2 -std=c++20 -o check.exe ruv-testlib-checker.cpp
+// Call: check [--testset T] [--group G] input output answer [result_file [-appes]]
+")
+foreach(path IN LISTS RUV_SINGLE_SOURCE_COMMON)
+  append_file(${path})
+endforeach()
+file(APPEND ${OUTPUT}.part "\n#if defined(_WIN32)\n")
+foreach(path IN LISTS RUV_SINGLE_SOURCE_WIN32)
+  append_file(${path})
+endforeach()
+file(APPEND ${OUTPUT}.part "\n#else\n")
+foreach(path IN LISTS RUV_SINGLE_SOURCE_POSIX)
+  append_file(${path})
+endforeach()
+file(APPEND ${OUTPUT}.part "\n#endif\n")
+foreach(path IN LISTS RUV_SINGLE_SOURCE_MAIN)
+  append_file(${path})
+endforeach()
+file(RENAME ${OUTPUT}.part ${OUTPUT})

@@ -1,0 +1,191 @@
+// Running the checkers and the grader as processes.
+#include "checker_runs.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace ruv::testing {
+
+namespace {
+
+struct ProgramEntry {
+  const char* name;
+  const char* variable;
+  const char* builtPath;
+};
+
+constexpr ProgramEntry Programs[] = {
+    {"ruv-grader", "RUV_GRADER", RUV_GRADER_PATH},
+    {"ruv-kattis-validator", "RUV_KATTIS_VALIDATOR", RUV_KATTIS_VALIDATOR_PATH},
+    {"ruv-testlib-checker", "RUV_TESTLIB_CHECKER", RUV_TESTLIB_CHECKER_PATH},
+    {"ruv-testlib-checker (single source)", "RUV_TESTLIB_CHECKER_SINGLE",
+     RUV_TESTLIB_CHECKER_SINGLE_PATH},
+    {"ruv-cms-checker", "RUV_CMS_CHECKER", RUV_CMS_CHECKER_PATH},
+};
+
+const ProgramEntry& EntryOf(Program program) { return Programs[static_cast<int>(program)]; }
+
+fs::path TemporaryRoot() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+}  // namespace
+
+const char* NameOf(Program program) { return EntryOf(program).name; }
+
+std::vector<std::string> CommandOf(Program program) {
+  std::vector<std::string> words;
+  if (const char* env = std::getenv(EntryOf(program).variable); env != nullptr && *env != '\0') {
+    std::istringstream in(env);
+    for (std::string word; in >> word;) words.push_back(word);
+  }
+  if (words.empty()) words.push_back(EntryOf(program).builtPath);
+  return words;
+}
+
+bool OnWindows() {
+  const char* host = std::getenv("RUV_CHECKER_HOST");
+  return host != nullptr && std::string(host) == "windows";
+}
+
+std::vector<Program> TestlibCheckers() {
+  return {Program::TestlibChecker, Program::TestlibCheckerSingle};
+}
+
+std::vector<Program> Checkers() {
+  if (OnWindows()) return TestlibCheckers();
+  return {Program::KattisValidator, Program::TestlibChecker, Program::TestlibCheckerSingle,
+          Program::CmsChecker};
+}
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << "status " << o.status << ", signal " << o.signal << ", output \"" << o.out
+            << "\", error \"" << o.err << "\"";
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.good()) ADD_FAILURE() << "cannot write " << path;
+}
+
+namespace {
+
+Outcome RunOnce(Program program, const fs::path& dir, const Invocation& invocation) {
+  std::vector<std::string> words = invocation.wrapper;
+  for (const std::string& w : CommandOf(program)) words.push_back(w);
+  for (const std::string& a : invocation.args) words.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  ScratchDir side;
+  const fs::path outPath = side / "stdout";
+  const fs::path errPath = side / "stderr";
+  const std::string input = invocation.input ? invocation.input->string() : "/dev/null";
+  const std::string dirName = dir.string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(input.c_str(), O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(dirName.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  Outcome outcome;
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return outcome;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  int waitStatus = 0;
+  for (;;) {
+    rusage usage{};
+    const pid_t done = wait4(pid, &waitStatus, WNOHANG, &usage);
+    if (done == pid) {
+      outcome.maxRssKb = usage.ru_maxrss;
+      break;
+    }
+    if (done < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << NameOf(program) << " did not end in time";
+      kill(pid, SIGKILL);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  if (WIFEXITED(waitStatus)) outcome.status = WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) outcome.signal = WTERMSIG(waitStatus);
+  outcome.out = ReadBytes(outPath);
+  outcome.err = ReadBytes(errPath);
+  return outcome;
+}
+
+}  // namespace
+
+Outcome RunProgram(Program program, const fs::path& dir, const Invocation& invocation) {
+  Outcome outcome = RunOnce(program, dir, invocation);
+  // Now and then Wine cannot lay out a new process's memory ("failed to map
+  // the shared user data") and ends it with 1 before the program runs. A
+  // testlib-protocol checker always writes a line to standard output, so a
+  // run with no output at all is such a start, and is made again.
+  for (int tries = 1; OnWindows() && tries < 4 && outcome.status == 1 && outcome.out.empty() &&
+                      outcome.err.empty();
+       ++tries) {
+    outcome = RunOnce(program, dir, invocation);
+  }
+  return outcome;
+}
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (TemporaryRoot() / "ruv-checkers-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    return;
+  }
+  path_ = pattern;
+  // Another user must be able to reach it.
+  fs::permissions(path_, fs::perms(0755));
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+void ScratchDir::Put(const std::string& name, const std::string& bytes) const {
+  WriteBytes(path_ / name, bytes);
+}
+
+void PutHuge(const fs::path& path, off_t size, const std::string& tail) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), size), static_cast<ssize_t>(tail.size()))
+      << std::strerror(errno);
+  close(fd);
+}
+
+}  // namespace ruv::testing

@@ -1,0 +1,557 @@
+// Each checker's protocol through its binary: the forms of its call, its
+// exit statuses, its feedback files, its standard output and error, and what
+// it makes of outputs that are empty, binary, huge or cut by the
+// end-of-file mark, and of a judge's answer that is missing or unreadable.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "checker_runs.h"
+
+namespace ruv::testing {
+namespace {
+
+using namespace std::string_literals;
+
+// Arguments may name the scratch directory as {dir}, for absolute paths.
+std::vector<std::string> Expand(const std::vector<std::string>& args, const ScratchDir& dir) {
+  std::vector<std::string> expanded;
+  for (std::string a : args) {
+    if (const size_t at = a.find("{dir}"); at != std::string::npos) {
+      a.replace(at, 5, dir.path().string());
+    }
+    expanded.push_back(a);
+  }
+  return expanded;
+}
+
+// A directory holding the judge's answers: ans (42), zero (0), nonumber,
+// and a directory named dir.ans; a feedback directory fb.
+void PutAnswers(const ScratchDir& dir) {
+  dir.Put("ans", "42\r\n");
+  dir.Put("zero", "0\r\n");
+  dir.Put("nonumber", "forty-two\r\n");
+  fs::create_directory(dir / "dir.ans");
+  fs::create_directory(dir / "fb");
+}
+
+// Random bytes from a fixed seed, then one of every value: read as the
+// grader reads them, they hold no number.
+std::string BinaryBytes() {
+  std::mt19937 random(7);
+  std::string bytes;
+  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(random() & 0xFF);
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  return bytes;
+}
+
+// A CMS evaluation fails when its standard error holds any of these bytes.
+bool IsPrintableForCms(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c <= 0x08 || (c >= 0x0A && c <= 0x1F) || (c >= 0x7F && c <= 0xBF)) return false;
+  }
+  return true;
+}
+
+const std::optional<std::string> None = std::nullopt;
+
+// ---------------------------------------------------------------------------
+// Kattis and DOMjudge
+
+struct KattisCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string input;  // on standard input
+  int status;
+  std::optional<std::string> judgeMessage;  // none: no such file
+  std::optional<std::string> teamMessage;
+  std::optional<std::string> score;
+  std::string err;
+};
+
+void ExpectKattis(const KattisCase& c, const std::optional<fs::path>& inputPath = {},
+                  const std::vector<std::string>& wrapper = {}) {
+  SCOPED_TRACE(c.what);
+  ScratchDir dir;
+  PutAnswers(dir);
+  dir.Put("team.out", c.input);
+  const Outcome r = RunProgram(Program::KattisValidator, dir.path(),
+                               {.args = Expand(c.args, dir),
+                                .input = inputPath.value_or(dir / "team.out"),
+                                .wrapper = wrapper});
+  EXPECT_EQ(r.status, c.status) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, c.err);
+  const auto file = [&](const char* name) -> std::optional<std::string> {
+    const fs::path path = dir / "fb" / name;
+    if (!fs::exists(path)) return std::nullopt;
+    return ReadBytes(path);
+  };
+  EXPECT_EQ(file("judgemessage.txt"), c.judgeMessage);
+  EXPECT_EQ(file("teammessage.txt"), c.teamMessage);
+  EXPECT_EQ(file("score.txt"), c.score);
+}
+
+TEST(KattisValidator, CallsExitStatusesAndFeedbackFiles) {
+  if (OnWindows()) GTEST_SKIP() << "the Kattis and DOMjudge validator runs on Linux";
+  const std::string correct = "correct: Tu:42 OK:42\n";
+  const std::string usage = "usage: VALIDATOR input answer feedback_dir [test=N] < output\n";
+  const KattisCase cases[] = {
+      {"relative paths", {"in", "ans", "fb/"}, "42", 42, correct, None, None, ""},
+      {"absolute paths",
+       {"{dir}/in", "{dir}/ans", "{dir}/fb/"},
+       " +42\r\n",
+       42,
+       correct,
+       None,
+       None,
+       ""},
+      {"no trailing slash", {"in", "ans", "fb"}, "42", 42, correct, None, None, ""},
+      {"a test named: its points",
+       {"in", "ans", "fb/", "test=3"},
+       "65578",
+       42,
+       correct,
+       None,
+       "5\n",
+       ""},
+      {"test 0", {"in", "ans", "fb/", "test=0"}, "42", 42, correct, None, "15\n", ""},
+      {"test 5", {"in", "ans", "fb/", "test=5"}, "42", 42, correct, None, "10\n", ""},
+      {"empty arguments among the flags",
+       {"in", "ans", "fb/", "", "test=9", ""},
+       "42",
+       42,
+       correct,
+       None,
+       "15\n",
+       ""},
+      {"wrong answer: no score",
+       {"in", "ans", "fb/", "test=3"},
+       "17",
+       43,
+       "wrong answer: Tu:17 OK:42\n",
+       "wrong answer: Tu:17\n",
+       None,
+       ""},
+      {"no number",
+       {"in", "ans", "fb/"},
+       "42abc",
+       43,
+       "wrong answer: the output holds no whole number (code 106)\n",
+       "wrong answer: the output holds no whole number (code 106)\n",
+       None,
+       ""},
+      {"empty output reads 0",
+       {"in", "ans", "fb/"},
+       "",
+       43,
+       "wrong answer: Tu:0 OK:42\n",
+       "wrong answer: Tu:0\n",
+       None,
+       ""},
+      {"empty output against 0",
+       {"in", "zero", "fb/"},
+       "",
+       42,
+       "correct: Tu:0 OK:0\n",
+       None,
+       None,
+       ""},
+      {"the end-of-file mark ends the output",
+       {"in", "zero", "fb/"},
+       "\x1a"
+       "42",
+       42,
+       "correct: Tu:0 OK:0\n",
+       None,
+       None,
+       ""},
+      {"an unknown flag",
+       {"in", "ans", "fb/", "case_sensitive"},
+       "42",
+       1,
+       "judge error: unknown or repeated flag: case_sensitive\n",
+       None,
+       None,
+       "unknown or repeated flag: case_sensitive\n"},
+      {"a test out of range",
+       {"in", "ans", "fb/", "test=10"},
+       "42",
+       1,
+       "judge error: unknown or repeated flag: test=10\n",
+       None,
+       None,
+       "unknown or repeated flag: test=10\n"},
+      {"a repeated test",
+       {"in", "ans", "fb/", "test=3", "test=4"},
+       "42",
+       1,
+       "judge error: unknown or repeated flag: test=4\n",
+       None,
+       None,
+       "unknown or repeated flag: test=4\n"},
+      {"no arguments", {}, "42", 1, None, None, None, usage},
+      {"two arguments", {"in", "ans"}, "42", 1, None, None, None, usage},
+      {"no judge's answer",
+       {"in", "missing", "fb/", "test=3"},
+       "42",
+       1,
+       "judge error: the judge's answer cannot be opened (code 2)\n",
+       None,
+       None,
+       "the judge's answer cannot be opened (code 2)\n"},
+      {"a directory for the judge's answer",
+       {"in", "dir.ans", "fb/"},
+       "42",
+       1,
+       "judge error: the judge's answer cannot be opened (code 5)\n",
+       None,
+       None,
+       "the judge's answer cannot be opened (code 5)\n"},
+      {"no number in the judge's answer",
+       {"in", "nonumber", "fb/"},
+       "42",
+       1,
+       "judge error: the judge's answer holds no whole number (code 106)\n",
+       None,
+       None,
+       "the judge's answer holds no whole number (code 106)\n"},
+      {"no feedback directory",
+       {"in", "ans", "missing/"},
+       "42",
+       1,
+       None,
+       None,
+       None,
+       "cannot write judgemessage.txt (code 2)\n"},
+  };
+  for (const KattisCase& c : cases) ExpectKattis(c);
+
+  // Bytes of every value read as the grader reads them: a verdict.
+  ScratchDir dir;
+  PutAnswers(dir);
+  dir.Put("binary", BinaryBytes());
+  const Outcome r = RunProgram(Program::KattisValidator, dir.path(),
+                               {.args = {"in", "ans", "fb/"}, .input = dir / "binary"});
+  EXPECT_EQ(r.status, 43) << r;
+  EXPECT_EQ(ReadBytes(dir / "fb" / "judgemessage.txt"),
+            "wrong answer: the output holds no whole number (code 106)\n");
+}
+
+TEST(KattisValidator, ReadsAPipeAndCallsAFailedReadTheJudges) {
+  if (OnWindows()) GTEST_SKIP() << "the Kattis and DOMjudge validator runs on Linux";
+  ExpectKattis(
+      {"from a pipe", {"in", "ans", "fb/"}, "", 42, "correct: Tu:42 OK:42\n", None, None, ""},
+      std::nullopt, {"sh", "-c", "{ head -c 100000 /dev/zero; printf 42; } | \"$0\" \"$@\""});
+  ScratchDir side;
+  ExpectKattis({"standard input is a directory",
+                {"in", "ans", "fb/"},
+                "",
+                1,
+                "judge error: reading the output failed (code 5)\n",
+                None,
+                None,
+                "reading the output failed (code 5)\n"},
+               side.path());
+}
+
+// ---------------------------------------------------------------------------
+// testlib
+
+struct TestlibCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::optional<std::string> output;  // the file "out"; none: no such file
+  int status;
+  std::string line;                   // the message line
+  std::optional<std::string> result;  // the file "res"; none: no such file
+};
+
+TEST(TestlibChecker, CallsExitStatusesMessagesAndResultFiles) {
+  const std::string xml = R"(<?xml version="1.0" encoding="windows-1251"?><result outcome = ")";
+  const std::string usage =
+      "FAIL usage: CHECKER [--testset T] [--group G] input output answer [result_file [-appes]]\n";
+  const TestlibCase cases[] = {
+      {"relative paths", {"in", "out", "ans"}, "42", 0, "ok Tu:42 OK:42\n", None},
+      {"absolute paths", {"{dir}/in", "{dir}/out", "{dir}/ans"}, "42", 0, "ok Tu:42 OK:42\n", None},
+      {"a test set and a group first",
+       {"--testset", "tests", "--group", "1", "in", "out", "ans"},
+       "42",
+       0,
+       "ok Tu:42 OK:42\n",
+       None},
+      {"a group alone",
+       {"--group", "samples", "in", "out", "ans"},
+       "42",
+       0,
+       "ok Tu:42 OK:42\n",
+       None},
+      {"a result file",
+       {"in", "out", "ans", "res"},
+       "42",
+       0,
+       "ok Tu:42 OK:42\n",
+       "ok Tu:42 OK:42\n"},
+      {"its XML form",
+       {"in", "out", "ans", "res", "-appes"},
+       "42",
+       0,
+       "ok Tu:42 OK:42\n",
+       xml + R"(accepted">Tu:42 OK:42</result>)"},
+      {"wrong answer",
+       {"in", "out", "ans", "res", "-appes"},
+       "-17",
+       1,
+       "wrong answer Tu:-17 OK:42\n",
+       xml + R"(wrong-answer">Tu:-17 OK:42</result>)"},
+      {"no number",
+       {"in", "out", "ans", "res", "-appes"},
+       "4 2"s + "\0"s,
+       1,
+       "wrong answer Tu:4 OK:42\n",
+       xml + R"(wrong-answer">Tu:4 OK:42</result>)"},
+      {"a text that is no number",
+       {"in", "out", "ans", "res", "-appes"},
+       "0x2A",
+       2,
+       "wrong output format the output holds no whole number (code 106)\n",
+       xml + R"(presentation-error">the output holds no whole number (code 106)</result>)"},
+      {"no output",
+       {"in", "out", "ans", "res"},
+       None,
+       2,
+       "wrong output format the output file cannot be opened (code 2)\n",
+       "wrong output format the output file cannot be opened (code 2)\n"},
+      {"a directory for the output",
+       {"in", "dir.ans", "ans"},
+       "",
+       2,
+       "wrong output format the output file cannot be opened (code 5)\n",
+       None},
+      {"empty output against 0", {"in", "out", "zero"}, "", 0, "ok Tu:0 OK:0\n", None},
+      {"the end-of-file mark",
+       {"in", "out", "zero"},
+       "\x1a"
+       "42",
+       0,
+       "ok Tu:0 OK:0\n",
+       None},
+      {"no judge's answer",
+       {"in", "out", "missing", "res", "-appes"},
+       "42",
+       3,
+       "FAIL the judge's answer cannot be opened (code 2)\n",
+       xml + R"(fail">the judge's answer cannot be opened (code 2)</result>)"},
+      {"a directory for the judge's answer",
+       {"in", "out", "dir.ans"},
+       "42",
+       3,
+       "FAIL the judge's answer cannot be opened (code 5)\n",
+       None},
+      {"no number in the judge's answer",
+       {"in", "out", "nonumber"},
+       "42",
+       3,
+       "FAIL the judge's answer holds no whole number (code 106)\n",
+       None},
+      // Windows says that the directory is missing, not the file.
+      {"a result file that cannot be written",
+       {"in", "out", "ans", "missing/res"},
+       "42",
+       3,
+       OnWindows() ? "FAIL cannot write the result file (code 3)\n"
+                   : "FAIL cannot write the result file (code 2)\n",
+       None},
+      {"no arguments", {}, "42", 3, usage, None},
+      {"two arguments", {"in", "out"}, "42", 3, usage, None},
+      {"a fifth argument that is not -appes",
+       {"in", "out", "ans", "res", "-xml"},
+       "42",
+       3,
+       usage,
+       None},
+      {"six arguments", {"in", "out", "ans", "res", "-appes", "x"}, "42", 3, usage, None},
+      {"a test set with no value", {"--testset"}, "42", 3, usage, None},
+  };
+  for (Program checker : TestlibCheckers()) {
+    for (const TestlibCase& c : cases) {
+      SCOPED_TRACE(std::string(NameOf(checker)) + ": " + c.what);
+      ScratchDir dir;
+      PutAnswers(dir);
+      if (c.output) dir.Put("out", *c.output);
+      const Outcome r = RunProgram(checker, dir.path(), {.args = Expand(c.args, dir)});
+      EXPECT_EQ(r.status, c.status) << r;
+      EXPECT_EQ(r.out, c.line);
+      const bool toResultFile = c.result.has_value();
+      EXPECT_EQ(r.err, toResultFile ? "" : c.line);
+      EXPECT_EQ(fs::exists(dir / "res"), toResultFile);
+      if (toResultFile) {
+        EXPECT_EQ(ReadBytes(dir / "res"), *c.result);
+      }
+    }
+  }
+}
+
+TEST(TestlibChecker, ReadsBytesOfEveryValueAndCallsAFailedReadAFailure) {
+  for (Program checker : TestlibCheckers()) {
+    SCOPED_TRACE(NameOf(checker));
+    ScratchDir dir;
+    PutAnswers(dir);
+    dir.Put("out", BinaryBytes());
+    const Outcome r = RunProgram(checker, dir.path(), {.args = {"in", "out", "ans"}});
+    EXPECT_EQ(r.status, 2) << r;
+    EXPECT_EQ(r.out, "wrong output format the output holds no whole number (code 106)\n");
+    if (OnWindows()) continue;
+    fs::create_symlink("/proc/self/mem", dir / "mem");
+    const Outcome failed = RunProgram(checker, dir.path(), {.args = {"in", "mem", "ans"}});
+    EXPECT_EQ(failed.status, 3) << failed;
+    EXPECT_EQ(failed.out, "FAIL reading the output failed (code 31)\n");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// CMS
+
+struct CmsCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::optional<std::string> output;  // the file "out"
+  int status;
+  std::string out;
+  std::string err;
+};
+
+TEST(CmsChecker, CallsOutcomesAndMessages) {
+  if (OnWindows()) GTEST_SKIP() << "CMS runs on Linux";
+  const std::string usage = "usage: checker input correct_output contestant_output";
+  const CmsCase cases[] = {
+      {"relative paths", {"in", "ans", "out"}, "42", 0, "1.0\n", "translate:success"},
+      {"absolute paths",
+       {"{dir}/in", "{dir}/ans", "{dir}/out"},
+       "42",
+       0,
+       "1.0\n",
+       "translate:success"},
+      {"an extra word", {"in", "ans", "out", "extra"}, "42", 0, "1.0\n", "translate:success"},
+      {"wrong answer", {"in", "ans", "out"}, "17", 0, "0.0\n", "translate:wrong"},
+      {"no number",
+       {"in", "ans", "out"},
+       "$",
+       0,
+       "0.0\n",
+       "the output holds no whole number (code 106)"},
+      {"bytes of every value",
+       {"in", "ans", "out"},
+       BinaryBytes(),
+       0,
+       "0.0\n",
+       "the output holds no whole number (code 106)"},
+      {"no output",
+       {"in", "ans", "out"},
+       None,
+       0,
+       "0.0\n",
+       "the output file cannot be opened (code 2)"},
+      {"empty output against 0", {"in", "zero", "out"}, "", 0, "1.0\n", "translate:success"},
+      {"the end-of-file mark",
+       {"in", "zero", "out"},
+       "\x1a"
+       "42",
+       0,
+       "1.0\n",
+       "translate:success"},
+      {"no judge's answer",
+       {"in", "missing", "out"},
+       "42",
+       1,
+       "",
+       "the judge's answer cannot be opened (code 2)"},
+      {"no number in the judge's answer",
+       {"in", "nonumber", "out"},
+       "42",
+       1,
+       "",
+       "the judge's answer holds no whole number (code 106)"},
+      {"no arguments", {}, "42", 1, "", usage},
+      {"two arguments", {"in", "ans"}, "42", 1, "", usage},
+      {"five arguments", {"in", "ans", "out", "x", "y"}, "42", 1, "", usage},
+  };
+  for (const CmsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    PutAnswers(dir);
+    if (c.output) dir.Put("out", *c.output);
+    const Outcome r = RunProgram(Program::CmsChecker, dir.path(), {.args = Expand(c.args, dir)});
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(IsPrintableForCms(r.err));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What every checker shares
+
+// The answer's reading keeps one 128-byte buffer and two blocks of the
+// read-ahead whatever the output's size.
+TEST(Checkers, GradeAHugeOutputWithoutTheirMemoryGrowing) {
+  constexpr off_t HugeSize = off_t{100} << 20;
+  for (Program checker : Checkers()) {
+    SCOPED_TRACE(NameOf(checker));
+    std::vector<std::string> args = {"in", "out", "ans"};
+    if (checker == Program::KattisValidator) args = {"in", "ans", "fb/"};
+    if (checker == Program::CmsChecker) args = {"in", "ans", "out"};
+    long rss[2] = {0, 0};
+    for (int huge = 0; huge < 2; ++huge) {
+      ScratchDir dir;
+      PutAnswers(dir);
+      if (huge != 0) {
+        PutHuge(dir / "out", HugeSize, "65578\r\n");
+      } else {
+        dir.Put("out", "65578\r\n");
+      }
+      const Outcome r = RunProgram(checker, dir.path(), {.args = args, .input = dir / "out"});
+      const int accepted = checker == Program::KattisValidator ? 42 : 0;
+      EXPECT_EQ(r.status, accepted) << r;
+      rss[huge] = r.maxRssKb;
+    }
+    EXPECT_LE(rss[1], rss[0] + 4096) << "a small output peaks at " << rss[0] << " KB";
+  }
+}
+
+// Run as another user, a judge's answer that may not be read.
+TEST(Checkers, CallAnAnswerThatMayNotBeReadTheJudgesFailure) {
+  if (OnWindows() || geteuid() != 0) GTEST_SKIP() << "needs root on Linux, to become nobody";
+  const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups"};
+  for (Program checker : Checkers()) {
+    SCOPED_TRACE(NameOf(checker));
+    ScratchDir dir;
+    PutAnswers(dir);
+    dir.Put("out", "42");
+    fs::permissions(dir / "ans", fs::perms::none);
+    fs::permissions(dir / "fb", fs::perms::all);
+    std::vector<std::string> args = {"in", "out", "ans"};
+    int status = 3;
+    if (checker == Program::KattisValidator) {
+      args = {"in", "ans", "fb/"};
+      status = 1;
+    } else if (checker == Program::CmsChecker) {
+      args = {"in", "ans", "out"};
+      status = 1;
+    }
+    const Outcome r =
+        RunProgram(checker, dir.path(), {.args = args, .input = dir / "out", .wrapper = nobody});
+    if (r.status == 127 || r.status == 126) GTEST_SKIP() << "setpriv cannot run: " << r;
+    EXPECT_EQ(r.status, status) << r;
+    EXPECT_NE(r.err.find("the judge's answer cannot be opened (code 5)"), std::string::npos) << r;
+  }
+}
+
+}  // namespace
+}  // namespace ruv::testing
