@@ -17,11 +17,12 @@ set(RUV_SINGLE_SOURCE_COMMON
   src/platform/platform.h
   src/platform/read_ahead.h
   src/textio/short_string.h
-  src/process/fail_location.h
   src/textio/pending_io.h
   src/textio/text_file.h
   src/textio/text_write.h
   src/textio/whole_number.h
+  src/process/fail_location.h
+  src/grader/check_sites.h
   src/grader/grading_run.h
   src/grader/answers.h
   src/checker/judge_files.h

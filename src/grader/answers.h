@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "process/fail_location.h"
+#include "grader/check_sites.h"
 #include "textio/text_file.h"
 
 namespace ruv {

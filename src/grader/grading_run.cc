@@ -3,17 +3,31 @@
 
 #include "grader/answers.h"
 #include "grader/arguments.h"
+#include "grader/check_sites.h"
 #include "platform/platform.h"
-#include "process/end_run.h"
+#include "process/start_stop.h"
 #include "textio/pending_io.h"
 #include "textio/text_write.h"
 #include "textio/whole_number.h"
 
 namespace ruv {
 
-GradingState Grading;
-
 namespace {
+
+// The run's state, one for the life of the process; RunGrading zeroes it.
+struct GradingState {
+  ShortString testDesignator;
+  ShortString contestantName;
+  ShortString contestantFileName;
+  uint8_t testNumber;
+  int16_t contestantValue;
+  int16_t referenceValue;
+  TextFile referenceFile;
+  TextFile scoreFile;
+  TextFile contestantFile;
+};
+
+GradingState Grading;
 
 constexpr uint16_t WorkingStorage = 256;
 
@@ -40,9 +54,9 @@ void EndLine(TextFile& file, CheckSite site) {
 // The score line, then the close that puts it on the disk.
 [[noreturn]] void RecordPoints(uint8_t points, CheckSite line, CheckSite close) {
   GradingState& g = Grading;
-  Number(g.ScoreFile, points);
-  EndLine(g.ScoreFile, line);
-  CloseTextFile(g.ScoreFile);
+  Number(g.scoreFile, points);
+  EndLine(g.scoreFile, line);
+  CloseTextFile(g.scoreFile);
   CheckIo(LocationOf(close));
   EndRun(0);
 }
@@ -50,7 +64,7 @@ void EndLine(TextFile& file, CheckSite site) {
 [[noreturn]] void AbsentVerdict() {
   GradingState& g = Grading;
   Text(StandardOutput, AbsentBefore);
-  Text(StandardOutput, g.ContestantFileName);
+  Text(StandardOutput, g.contestantFileName);
   Text(StandardOutput, AbsentAfter);
   EndLine(StandardOutput, CheckSite::AbsentLine);
   RecordPoints(0, CheckSite::AbsentScoreLine, CheckSite::AbsentScoreClose);
@@ -58,12 +72,12 @@ void EndLine(TextFile& file, CheckSite site) {
 
 [[noreturn]] void CorrectVerdict() {
   GradingState& g = Grading;
-  const uint8_t points = TestPoints[g.TestNumber];
+  const uint8_t points = TestPoints[g.testNumber];
   Text(StandardOutput, CorrectName);
-  Text(StandardOutput, g.ContestantName);
+  Text(StandardOutput, g.contestantName);
   EndLine(StandardOutput, CheckSite::CorrectNameLine);
   Text(StandardOutput, CorrectTest);
-  Number(StandardOutput, g.TestNumber);
+  Number(StandardOutput, g.testNumber);
   Text(StandardOutput, CorrectMiddle);
   Number(StandardOutput, points);
   Text(StandardOutput, Points);
@@ -74,14 +88,14 @@ void EndLine(TextFile& file, CheckSite site) {
 [[noreturn]] void IncorrectVerdict() {
   GradingState& g = Grading;
   Text(StandardOutput, IncorrectTest);
-  Number(StandardOutput, g.TestNumber);
+  Number(StandardOutput, g.testNumber);
   Text(StandardOutput, IncorrectAfter);
   EndLine(StandardOutput, CheckSite::IncorrectTestLine);
   Text(StandardOutput, ContestantGot);
-  Number(StandardOutput, g.ContestantValue);
+  Number(StandardOutput, g.contestantValue);
   EndLine(StandardOutput, CheckSite::IncorrectContestantLine);
   Text(StandardOutput, ReferenceHas);
-  Number(StandardOutput, g.ReferenceValue);
+  Number(StandardOutput, g.referenceValue);
   EndLine(StandardOutput, CheckSite::IncorrectReferenceLine);
   RecordPoints(0, CheckSite::IncorrectScoreLine, CheckSite::IncorrectScoreClose);
 }
@@ -90,14 +104,14 @@ void EndLine(TextFile& file, CheckSite site) {
 // it counts as existing, so that it is never created over.
 bool ScoreFileIsMissing() {
   bool exists = true;
-  return Host().Exists(Grading.ScoreFile.name, exists) == 0 && !exists;
+  return Host().Exists(Grading.scoreFile.name, exists) == 0 && !exists;
 }
 
 // The score file, opened for appending, or created when it does not exist.
 // Other runs may make it at any moment: whenever it turns out to exist
 // after all, it is opened for appending once more, and never emptied.
 void OpenScoreFile() {
-  TextFile& score = Grading.ScoreFile;
+  TextFile& score = Grading.scoreFile;
   OpenForAppending(score);
   const uint16_t code = TakeIoResult();
   if (code == 0) return;
@@ -122,29 +136,29 @@ void OpenScoreFile() {
 [[noreturn]] __attribute__((noinline)) void GradeTest() {
   GradingState& g = Grading;
 
-  g.ContestantFileName = ShortString::Of("ruv.out");
-  g.ContestantName = GetArgument(2);
-  g.TestDesignator = GetArgument(1);
+  g.contestantFileName = ShortString::Of("ruv.out");
+  g.contestantName = GetArgument(2);
+  g.testDesignator = GetArgument(1);
 
-  const char testChar = g.TestDesignator.length != 0 ? g.TestDesignator.chars[0] : '\0';
+  const char testChar = g.testDesignator.length != 0 ? g.testDesignator.chars[0] : '\0';
   uint16_t errorPosition = 0;
-  g.TestNumber =
+  g.testNumber =
       static_cast<uint8_t>(ParseWholeNumber(ShortString::OfChar(testChar), errorPosition));
 
-  BindTextFile(g.ReferenceFile,
+  BindTextFile(g.referenceFile,
                ShortString::Join(ShortString::OfChar(testChar), ShortString::Of(".OUT")));
-  OpenForReading(g.ReferenceFile);
+  OpenForReading(g.referenceFile);
   CheckIo(LocationOf(CheckSite::ReferenceOpen));
 
-  BindTextFile(g.ScoreFile, ShortString::Of("PUNCTAJ.TXT"));
+  BindTextFile(g.scoreFile, ShortString::Of("PUNCTAJ.TXT"));
   OpenScoreFile();
 
-  BindTextFile(g.ContestantFile, g.ContestantFileName);
-  const AnswerGrade grade = GradeAnswers(g.ContestantFile, g.ReferenceFile, &g.ScoreFile);
+  BindTextFile(g.contestantFile, g.contestantFileName);
+  const AnswerGrade grade = GradeAnswers(g.contestantFile, g.referenceFile, &g.scoreFile);
   if (grade.verdict == AnswerVerdict::Absent) AbsentVerdict();
   if (grade.verdict == AnswerVerdict::Failed) CheckIo(LocationOf(grade.site));
-  g.ContestantValue = grade.contestantValue;
-  g.ReferenceValue = grade.referenceValue;
+  g.contestantValue = grade.contestantValue;
+  g.referenceValue = grade.referenceValue;
   if (grade.verdict == AnswerVerdict::Correct) CorrectVerdict();
   IncorrectVerdict();
 }
@@ -155,9 +169,10 @@ void RunGrading() {
   // The stack is checked before start-up too: start-up's own calls on the
   // system need stack that a very small one does not have, and such a run
   // must end with 202 as well, not by the system's signal.
-  CheckStackRoom(WorkingStorage, LocationOf(CheckSite::StackRoom));
+  CheckStackRoom(WorkingStorage);
   StartRun();
-  CheckStackRoom(WorkingStorage, LocationOf(CheckSite::StackRoom));
+  Grading = {};
+  CheckStackRoom(WorkingStorage);
   GradeTest();
 }
 

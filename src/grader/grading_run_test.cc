@@ -7,12 +7,26 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "process/end_run.h"
+#include "grader/check_sites.h"
+#include "process/start_stop.h"
 #include "support/fake_world.h"
 
 namespace ruv::testing {
 namespace {
+
+// Every check site, the process frame's two included, names a place of its
+// own, and none names no place.
+TEST(CheckSiteTest, EverySiteHasItsOwnPlace) {
+  std::vector<FailLocation> places(std::begin(CheckSiteLocations), std::end(CheckSiteLocations));
+  places.push_back(StackCheckLocation);
+  places.push_back(DivideFaultLocation);
+  for (size_t i = 0; i < places.size(); ++i) {
+    EXPECT_NE(places[i], NoLocation) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(places[i], places[j]) << i;
+  }
+}
 
 using Op = FakePlatform::Op;
 

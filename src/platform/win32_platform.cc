@@ -11,21 +11,6 @@
 namespace ruv {
 namespace {
 
-// Handles 0 to 4 are the standard handles: input, output, error, and two
-// that this host does not have. Files the program opens get 5 and up, as
-// many as MS-DOS's 20 handles of a process leave. Each records whether it
-// was opened for reading on a regular disk file.
-constexpr uint16_t HandleCount = 20;
-HANDLE handles[HandleCount];
-bool regularFiles[HandleCount];
-// Handles whose whole file this process has locked.
-bool lockedFiles[HandleCount];
-
-HANDLE HandleOf(uint16_t handle) {
-  if (handle >= HandleCount || handles[handle] == nullptr) return INVALID_HANDLE_VALUE;
-  return handles[handle];
-}
-
 uint16_t LastError() { return DosErrorOfWin32(GetLastError()); }
 
 // The break key. The console runs the control handler on a thread of its
@@ -129,7 +114,15 @@ constexpr DWORD Sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // The disk file behind a handle, or none: the console, a pipe, NUL.
 bool IsDiskFile(HANDLE file) { return GetFileType(file) == FILE_TYPE_DISK; }
 
-uint16_t OpenHandle(const char* name, DWORD access, DWORD disposition, uint16_t& handle) {
+}  // namespace
+
+HANDLE Win32Platform::HandleOf(uint16_t handle) const {
+  if (handle >= HandleCount || handles_[handle].file == nullptr) return INVALID_HANDLE_VALUE;
+  return handles_[handle].file;
+}
+
+uint16_t Win32Platform::OpenHandle(const char* name, uint32_t access, uint32_t disposition,
+                                   uint16_t& handle) {
   const bool readOnly = access == GENERIC_READ;
   HANDLE file = INVALID_HANDLE_VALUE;
   Gated([&] {
@@ -147,10 +140,8 @@ uint16_t OpenHandle(const char* name, DWORD access, DWORD disposition, uint16_t&
     return DosAccessDenied;
   }
   for (uint16_t h = FirstOwnHandle; h < HandleCount; ++h) {
-    if (handles[h] == nullptr) {
-      handles[h] = file;
-      regularFiles[h] = readOnly && IsDiskFile(file);
-      lockedFiles[h] = false;
+    if (handles_[h].file == nullptr) {
+      handles_[h] = {file, readOnly && IsDiskFile(file), false};
       handle = h;
       return 0;
     }
@@ -159,18 +150,17 @@ uint16_t OpenHandle(const char* name, DWORD access, DWORD disposition, uint16_t&
   return DosTooManyOpenFiles;
 }
 
-}  // namespace
-
 Win32Platform::Win32Platform() : tail_(CommandTailOf(GetCommandLineA())) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   // A process started with no standard handle at all reads and writes NUL
   // there, as a closed descriptor gets /dev/null on Linux.
   const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (uint16_t h = 0; h < 3; ++h) {
-    handles[h] = GetStdHandle(standard[h]);
-    if (handles[h] == nullptr || handles[h] == INVALID_HANDLE_VALUE) {
-      handles[h] = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, Sharing, nullptr, OPEN_EXISTING,
-                               0, nullptr);
+    HANDLE& file = handles_[h].file;
+    file = GetStdHandle(standard[h]);
+    if (file == nullptr || file == INVALID_HANDLE_VALUE) {
+      file = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, Sharing, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
     }
   }
   breakEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -337,7 +327,7 @@ uint16_t Win32Platform::Lock(uint16_t handle) {
       })) {
     return LastError();
   }
-  if (handle < HandleCount) lockedFiles[handle] = true;
+  if (handle < HandleCount) handles_[handle].locked = true;
   return 0;
 }
 
@@ -381,7 +371,7 @@ uint16_t Win32Platform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
 }
 
 bool Win32Platform::IsRegularFile(uint16_t handle) {
-  return handle >= FirstOwnHandle && handle < HandleCount && regularFiles[handle];
+  return handle >= FirstOwnHandle && handle < HandleCount && handles_[handle].regular;
 }
 
 uint16_t Win32Platform::Close(uint16_t handle) {
@@ -389,13 +379,11 @@ uint16_t Win32Platform::Close(uint16_t handle) {
   if (handle >= FirstOwnHandle && handle < HandleCount) {
     // Locks are released at the close only "when resources allow": at once
     // here, for the next grader waiting.
-    if (lockedFiles[handle]) {
+    if (handles_[handle].locked) {
       OVERLAPPED from = {};
       UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &from);
     }
-    handles[handle] = nullptr;
-    regularFiles[handle] = false;
-    lockedFiles[handle] = false;
+    handles_[handle] = {};
   }
   return Gated([&] { return CloseHandle(file); }) ? 0 : LastError();
 }

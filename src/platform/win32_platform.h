@@ -36,7 +36,25 @@ class Win32Platform final : public Platform {
   uint16_t Close(uint16_t handle) override;
 
  private:
+  // Handles 0 to 4 are the standard handles: input, output, error, and two
+  // that this host does not have. Files the program opens get 5 and up, as
+  // many as MS-DOS's 20 handles of a process leave.
+  static constexpr uint16_t HandleCount = 20;
+  struct OwnHandle {
+    void* file = nullptr;  // the system's HANDLE; null for a free entry
+    bool regular = false;  // opened for reading on a regular disk file
+    bool locked = false;   // its whole file locked by this process
+  };
+
+  // The system's handle behind an MS-DOS handle, INVALID_HANDLE_VALUE for
+  // none.
+  void* HandleOf(uint16_t handle) const;
+  // Opens name with the system's access and disposition and gives it the
+  // lowest free handle, or fails with 4 when there is none.
+  uint16_t OpenHandle(const char* name, uint32_t access, uint32_t disposition, uint16_t& handle);
+
   CommandTail tail_;
+  OwnHandle handles_[HandleCount];
 };
 
 }  // namespace ruv

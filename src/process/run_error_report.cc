@@ -32,7 +32,7 @@ void FormatRunErrorReport(uint16_t code, FailLocation where, char (&line)[RunErr
   PutText(at, ".\r\n");
 }
 
-void RunErrorReport(uint16_t code, FailLocation where) {
+void WriteRunErrorReport(uint16_t code, FailLocation where) {
   char line[RunErrorReportLength];
   FormatRunErrorReport(code, where, line);
   Host().WriteStandardText(line, RunErrorReportLength);

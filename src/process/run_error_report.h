@@ -15,6 +15,6 @@ void FormatRunErrorReport(uint16_t code, FailLocation where, char (&line)[RunErr
 
 // Writes the report to the process's standard output in one piece, past
 // StandardOutput; failures go unnoticed.
-void RunErrorReport(uint16_t code, FailLocation where);
+void WriteRunErrorReport(uint16_t code, FailLocation where);
 
 }  // namespace ruv

@@ -1,7 +1,7 @@
 // Start-up, the stack check, the handlers, and the end sequence.
-#include "grader/grading_run.h"
+#include "process/start_stop.h"
+
 #include "platform/platform.h"
-#include "process/end_run.h"
 #include "process/run_error_report.h"
 #include "textio/pending_io.h"
 
@@ -9,8 +9,6 @@ namespace ruv {
 
 TextFile StandardInput;
 TextFile StandardOutput;
-uint16_t EndCode = 0;
-FailLocation EndLocation = NoLocation;
 
 namespace {
 
@@ -34,18 +32,16 @@ void BreakHandler() {
   EndRun(BreakCode);
 }
 
-void DivideFaultHandler() { FailRun(DivideFaultCode, LocationOf(CheckSite::DivideFault)); }
+void DivideFaultHandler() { FailRun(DivideFaultCode, DivideFaultLocation); }
 
 [[noreturn]] void EndSequence(uint16_t code, FailLocation where) {
-  EndCode = code;
-  EndLocation = where;
   // These closes run whatever code is pending, and what they leave pending
   // is read by nothing.
   CloseTextFile(StandardInput);
   CloseTextFile(StandardOutput);
   Host().RestoreHandlers();
-  if (EndLocation != NoLocation) RunErrorReport(EndCode, EndLocation);
-  Host().Exit(static_cast<uint8_t>(EndCode));
+  if (where != NoLocation) WriteRunErrorReport(code, where);
+  Host().Exit(static_cast<uint8_t>(code));
   __builtin_unreachable();
 }
 
@@ -53,12 +49,9 @@ void DivideFaultHandler() { FailRun(DivideFaultCode, LocationOf(CheckSite::Divid
 
 void StartRun() {
   PendingIoError = 0;
-  EndCode = 0;
-  EndLocation = NoLocation;
   breakEndBegun = false;
   StandardInput = {};
   StandardOutput = {};
-  Grading = {};
   Host().InstallHandlers(BreakHandler, DivideFaultHandler);
   BindTextFile(StandardInput, StandardName);
   OpenForReading(StandardInput);
@@ -66,11 +59,18 @@ void StartRun() {
   CreateForWriting(StandardOutput);
 }
 
-void CheckStackRoom(uint16_t size, FailLocation where) {
+void CheckStackRoom(uint16_t size) {
   const uint32_t needed = uint32_t{size} + StackReserve;
+  // The sum is a 16-bit one in the MS-DOS grader: a request whose sum does
+  // not fit in 16 bits could never fit in a stack segment of 64 KiB, so it
+  // fails whatever is free.
   if (needed > 0xFFFF || Host().FreeStackBytes() <= needed) {
-    FailRun(StackShortCode, where);
+    FailRun(StackShortCode, StackCheckLocation);
   }
+}
+
+void CheckIo(FailLocation where) {
+  if (PendingIoError != 0) FailRun(PendingIoError, where);
 }
 
 void EndRun(uint16_t code) { EndSequence(code, NoLocation); }

@@ -1,5 +1,7 @@
 // The report line, the stack check, the break and divide-fault ends, and the
 // end sequence.
+#include "process/start_stop.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "platform/posix_platform.h"
-#include "process/end_run.h"
 #include "process/run_error_report.h"
 #include "support/fake_world.h"
 #include "textio/text_write.h"
@@ -34,14 +35,6 @@ TEST(RunErrorReportTest, HasThreeDecimalDigitsAndFourUpperCaseHexDigits) {
     char line[RunErrorReportLength];
     FormatRunErrorReport(c.code, c.where, line);
     EXPECT_EQ(std::string(line, sizeof line), c.line);
-  }
-}
-
-TEST(CheckSiteTest, EverySiteHasItsOwnPlace) {
-  const size_t n = sizeof CheckSiteLocations / sizeof CheckSiteLocations[0];
-  for (size_t i = 0; i < n; ++i) {
-    EXPECT_NE(CheckSiteLocations[i], NoLocation) << i;
-    for (size_t j = 0; j < i; ++j) EXPECT_NE(CheckSiteLocations[i], CheckSiteLocations[j]) << i;
   }
 }
 

@@ -1,10 +1,7 @@
-// The one pending I/O error code of the process, its read-and-clear, and the
-// I/O check that ends the run while a code is pending.
+// The one pending I/O error code of the process and its read-and-clear.
 #pragma once
 
 #include <cstdint>
-
-#include "process/fail_location.h"
 
 namespace ruv {
 
@@ -27,9 +24,5 @@ inline void RecordIoResult(uint16_t code) {
 
 // Returns the pending code and clears it.
 uint16_t TakeIoResult();
-
-// Returns while no code is pending; otherwise ends the run through FailRun
-// with the code, still pending, and the given place of the check.
-void CheckIo(FailLocation where);
 
 }  // namespace ruv

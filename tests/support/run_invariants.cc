@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "grader/check_sites.h"
 #include "grader/grading_run.h"
 #include "process/fail_location.h"
 #include "process/run_error_report.h"
@@ -157,7 +158,9 @@ Printed SplitOutput(const FakePlatform& run) {
     p.reported = true;
     return p;
   }
-  for (const FailLocation& where : CheckSiteLocations) {
+  std::vector<FailLocation> places(std::begin(CheckSiteLocations), std::end(CheckSiteLocations));
+  places.push_back(StackCheckLocation);
+  for (const FailLocation& where : places) {
     const std::string full = ReportOf(status, where);
     if (run.standardOutput.size() >= full.size() &&
         run.standardOutput.compare(run.standardOutput.size() - full.size(), full.size(), full) ==

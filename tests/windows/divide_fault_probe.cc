@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/win32_platform.h"
-#include "process/end_run.h"
+#include "process/start_stop.h"
 
 int main(int argc, char**) {
   static ruv::Win32Platform host;

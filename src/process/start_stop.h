@@ -1,4 +1,5 @@
-// Start-up, the stack check, and the one end sequence of every run.
+// Start-up, the stack check, the I/O check, and the one end sequence of
+// every run.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +13,18 @@ namespace ruv {
 extern TextFile StandardInput;
 extern TextFile StandardOutput;
 
-// The code and place the run is ending with, set as the end sequence starts.
-extern uint16_t EndCode;
-extern FailLocation EndLocation;
-
-// Zeroes every variable of the program, installs the break and divide-fault
-// handlers, and opens StandardInput and StandardOutput on the empty name.
+// Zeroes the process frame's variables and the pending code, installs the
+// break and divide-fault handlers, and opens StandardInput and
+// StandardOutput on the empty name.
 void StartRun();
 
 // Returns when the stack has room for size bytes and a reserve of 512;
-// otherwise ends the run with 202 at the given place.
-void CheckStackRoom(uint16_t size, FailLocation where);
+// otherwise ends the run with 202 at the stack check's place.
+void CheckStackRoom(uint16_t size);
+
+// Returns while no code is pending; otherwise ends the run through FailRun
+// with the code, still pending, and the given place of the check.
+void CheckIo(FailLocation where);
 
 // The end sequence with no location: no report.
 [[noreturn]] void EndRun(uint16_t code);
