@@ -4,23 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/fake_platform.h"
+#include "support/fake_world.h"
 #include "textio/pending_io.h"
 #include "textio/text_file.h"
 #include "textio/whole_number.h"
 
 namespace ruv::fuzz {
-namespace {
-
-// The buffer's rest and what the host has not yet delivered.
-std::string Unread(const FakePlatform& fake, const TextFile& file) {
-  std::string rest(reinterpret_cast<const char*>(file.buffer + file.bufferPos),
-                   file.bufferEnd - file.bufferPos);
-  const std::string& bytes = fake.files.at("in.txt").bytes;
-  return rest + bytes.substr(std::min<size_t>(fake.PositionOf(file.handle), bytes.size()));
-}
-
-}  // namespace
 
 ReaderOutcome ReadThrough(const std::string& bytes, const std::vector<uint16_t>& cuts,
                           uint16_t piece) {
@@ -36,10 +25,10 @@ ReaderOutcome ReadThrough(const std::string& bytes, const std::vector<uint16_t>&
   ReaderOutcome out;
   out.value = ReadWholeNumber(file);
   out.code = PendingIoError;
-  out.unread = Unread(fake, file);
+  out.unread = testing::Unread(fake, file);
   SkipRestOfLine(file);
   out.codeAfterSkip = PendingIoError;
-  out.unreadAfterSkip = Unread(fake, file);
+  out.unreadAfterSkip = testing::Unread(fake, file);
   PendingIoError = 0;
   return out;
 }

@@ -19,11 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "grader/grading_run.h"
-#include "platform/fake_platform.h"
 #include "reader_probe.h"
+#include "support/fake_world.h"
 #include "support/run_invariants.h"
-#include "textio/pending_io.h"
 
 namespace {
 
@@ -51,11 +49,6 @@ void Place(FakePlatform& world, const std::string& name, unsigned kind,
   if (file.directory) file.bytes.clear();
 }
 
-int Run(FakePlatform& world) {
-  ruv::PendingIoError = 0;
-  return world.Run([] { ruv::RunGrading(); });
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -76,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (byte(1) != 0) world.readPiece = byte(1);
 
   FakePlatform clean = world;
-  Run(clean);
+  ruv::testing::RunGrader(clean);
   if (std::string problem = ruv::testing::CheckRun(world, clean); !problem.empty()) {
     ruv::fuzz::Finding("clean run: " + problem + "\n" + clean.Log(), input);
   }
@@ -85,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (byte(2) != 0) {
     faulty.fault.at = byte(2);
     faulty.fault.code = static_cast<uint16_t>(1 + (byte(3) & 0x3F) % 63);
-    if ((byte(3) & 0x40) != 0) faulty.fault.critical = byte(3) & 0x3F;
+    // A critical error n gives what a host gives for it, 150 + n % 32.
+    if ((byte(3) & 0x40) != 0) {
+      faulty.fault.code = static_cast<uint16_t>(ruv::DosCriticalErrorBase + (byte(3) & 0x3F) % 32);
+    }
     faulty.fault.fromThenOn = (byte(3) & 0x80) != 0;
   }
   faulty.shortWriteAt = byte(4);
@@ -96,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     faulty.readFailCode = ruv::DosReadFault;
   }
   const FakePlatform before = faulty;
-  Run(faulty);
+  ruv::testing::RunGrader(faulty);
   if (std::string problem = ruv::testing::CheckRun(before, faulty, &clean); !problem.empty()) {
     ruv::fuzz::Finding("run with failures: " + problem + "\n" + faulty.Log(), input);
   }

@@ -9,6 +9,7 @@
 
 #include "support/fake_world.h"
 #include "support/run_invariants.h"
+#include "textio/pending_io.h"
 
 namespace ruv::testing {
 namespace {
@@ -110,12 +111,14 @@ TEST_F(FailureSweepTest, EveryCallFailingLeavesASoundEnd) {
     Fault fault;
   };
   const Plan plans[] = {
-      {"access denied once", {0, DosAccessDenied, {}, false}},
-      {"file not found once", {0, DosFileNotFound, {}, false}},
-      {"write fault from then on", {0, DosWriteFault, {}, true}},
-      {"general failure from then on", {0, DosGeneralFailure, {}, true}},
-      {"drive not ready once", {0, 0, 2, false}},
-      {"critical error 45 from then on", {0, 0, 45, true}},
+      {"access denied once", {0, DosAccessDenied, false}},
+      {"file not found once", {0, DosFileNotFound, false}},
+      {"write fault from then on", {0, DosWriteFault, true}},
+      {"general failure from then on", {0, DosGeneralFailure, true}},
+      // The codes a host gives for a drive not ready and for a sector not
+      // found, critical errors.
+      {"drive not ready once", {0, 152, false}},
+      {"sector not found from then on", {0, 158, true}},
   };
   static Fault planned;
   for (const SweepWorld& w : Worlds()) {

@@ -11,6 +11,7 @@
 #include "checker/kattis_validator.h"
 #include "checker/testlib_checker.h"
 #include "support/fake_world.h"
+#include "textio/pending_io.h"
 
 namespace ruv::testing {
 namespace {
@@ -74,7 +75,7 @@ TEST(CheckerProtocols, AFailingCallGivesTheSameVerdictOrTheJudgeError) {
         for (bool fromThenOn : {false, true}) {
           SCOPED_TRACE("call " + std::to_string(at) + (fromThenOn ? " on" : ""));
           FakePlatform faulty = world;
-          faulty.fault = {at, DosAccessDenied, {}, fromThenOn};
+          faulty.fault = {at, DosAccessDenied, fromThenOn};
           const uint8_t status = RunOn(faulty, protocol);
           if (status == protocol.judgeError) continue;
           const FakePlatform::Call& failed = faulty.calls[at - 1];

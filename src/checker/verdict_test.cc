@@ -112,12 +112,12 @@ TEST(CheckerGrading, AFailedOpenEndsAsTheGradersRun) {
       {
         FakePlatform log = clean;
         RunGrader(log);
-        graderWorld.fault = {CallOf(log, Op::Open, name), code, {}, false};
+        graderWorld.fault = {CallOf(log, Op::Open, name), code, false};
       }
       {
         FakePlatform log = clean;
         CheckerOn(log);
-        checkerWorld.fault = {CallOf(log, Op::Open, name), code, {}, false};
+        checkerWorld.fault = {CallOf(log, Op::Open, name), code, false};
       }
       EXPECT_EQ(CheckerVerdictOn(checkerWorld), GraderOn(graderWorld));
     }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/fake_world.h"
+#include "support/fake_host_test.h"
 
 namespace ruv::testing {
 namespace {
@@ -41,11 +41,17 @@ TEST_F(ArgumentsTest, WordsAreRunsOfCharactersAbove32) {
   }
 }
 
-TEST_F(ArgumentsTest, NothingPastThe127thCharacterIsLookedAt) {
-  fake.commandTail = std::string(126, 'x') + " Ana";
+// The words end where the tail the host gives ends, whatever bytes lie
+// past it; a word may reach the last of the 127 bytes.
+TEST_F(ArgumentsTest, NothingPastTheTailsLengthIsLookedAt) {
+  fake.commandTail = "3 Ana Bob";
+  fake.commandTailLength = 4;
+  EXPECT_EQ(AsString(GetArgument(2)), "An");
+  fake.commandTailLength = 2;
   EXPECT_EQ(AsString(GetArgument(2)), "");
-  fake.commandTail = std::string(125, 'x') + " Ana";
-  EXPECT_EQ(AsString(GetArgument(2)), "A");
+  fake.commandTail = std::string(123, 'x') + " Ana";
+  fake.commandTailLength.reset();
+  EXPECT_EQ(AsString(GetArgument(2)), "Ana");
 }
 
 }  // namespace

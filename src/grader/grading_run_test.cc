@@ -128,22 +128,22 @@ TEST_F(GradingRunTest, EachFailingStepEndsTheRunWithItsCodeAndPlace) {
        "Runtime error 002 at 0000:0066.\r\n", ""},
       {"drive not ready at the reference",
        [](FakePlatform& f) {
-         f.fault = {CallOf(World(), Op::Open, "3.OUT"), 0, 2, false};
+         f.fault = {CallOf(World(), Op::Open, "3.OUT"), 152, false};
        },
        152, "Runtime error 152 at 0000:0066.\r\n", ""},
       {"score file cannot be created",
        [](FakePlatform& f) {
-         f.fault = {CallOf(World(), Op::CreateNew, "PUNCTAJ.TXT"), DosAccessDenied, {}, false};
+         f.fault = {CallOf(World(), Op::CreateNew, "PUNCTAJ.TXT"), DosAccessDenied, false};
        },
        5, "Runtime error 005 at 0000:00A8.\r\n", ""},
       {"a missing score file is created whatever code its open left",
        [](FakePlatform& f) {
-         f.fault = {CallOf(World(), Op::Open, "PUNCTAJ.TXT"), DosTooManyOpenFiles, {}, false};
+         f.fault = {CallOf(World(), Op::Open, "PUNCTAJ.TXT"), DosTooManyOpenFiles, false};
        },
        0, Correct3, "5\r\n"},
       {"a score file that may exist is never created over",
        [](FakePlatform& f) {
-         f.fault = {CallOf(World(), Op::Exists, "PUNCTAJ.TXT"), DosGeneralFailure, {}, false};
+         f.fault = {CallOf(World(), Op::Exists, "PUNCTAJ.TXT"), DosGeneralFailure, false};
        },
        2, "Runtime error 002 at 0000:0097.\r\n", ""},
       {"contestant's text is no number", [](FakePlatform& f) { f.files["ruv.out"].bytes = "abc"; },
@@ -202,7 +202,7 @@ TEST_F(GradingRunTest, AScoreFileMadeMeanwhileIsAppendedToNotEmptied) {
   fake = World();
   fake.appearAt = CallOf(World(), Op::CreateNew, "PUNCTAJ.TXT");
   fake.appearing = "PUNCTAJ.TXT";
-  fake.fault = {fake.appearAt + 1, DosFileNotFound, {}, false};
+  fake.fault = {fake.appearAt + 1, DosFileNotFound, false};
   EXPECT_EQ(Grade(), 2) << fake.Log();
   EXPECT_EQ(fake.standardOutput, "Runtime error 002 at 0000:0097.\r\n");
   EXPECT_EQ(Score(), "");
@@ -253,30 +253,29 @@ TEST_F(GradingRunTest, AnAnswerThatIsNoFileOfItsOwnIsAbsent) {
 TEST_F(GradingRunTest, TheGradersOwnFailureAtTheAnswersOpenEndsTheRun) {
   struct Case {
     uint16_t code;
-    std::optional<uint16_t> critical;
     Op at;
     bool absent;
   };
   const Case cases[] = {
-      {DosFileNotFound, {}, Op::Open, true},
-      {DosPathNotFound, {}, Op::Open, true},
-      {DosAccessDenied, {}, Op::Open, true},
-      {DosTooManyOpenFiles, {}, Op::Open, false},
-      {DosNotEnoughMemory, {}, Op::Open, false},
-      {DosWriteFault, {}, Op::Open, false},
-      {DosReadFault, {}, Op::Open, false},
-      {DosGeneralFailure, {}, Op::Open, false},
-      {0, 2, Op::Open, false},
-      {DosGeneralFailure, {}, Op::Identify, false},
-      {DosInvalidHandle, {}, Op::Identify, false},
+      {DosFileNotFound, Op::Open, true},
+      {DosPathNotFound, Op::Open, true},
+      {DosAccessDenied, Op::Open, true},
+      {DosTooManyOpenFiles, Op::Open, false},
+      {DosNotEnoughMemory, Op::Open, false},
+      {DosWriteFault, Op::Open, false},
+      {DosReadFault, Op::Open, false},
+      {DosGeneralFailure, Op::Open, false},
+      {152, Op::Open, false},  // a drive not ready
+      {DosGeneralFailure, Op::Identify, false},
+      {DosInvalidHandle, Op::Identify, false},
   };
   for (const Case& c : cases) {
     fake = World();
     fake.files["PUNCTAJ.TXT"].bytes = "15\r\n";
     const uint32_t at = CallOf(fake, c.at, "ruv.out");
-    fake.fault = {at, c.code, c.critical, false};
+    fake.fault = {at, c.code, false};
     const int status = Grade();
-    const int code = c.critical ? 150 + *c.critical : c.code;
+    const int code = c.code;
     SCOPED_TRACE(::testing::Message() << FakePlatform::NameOf(c.at) << " failing with " << code);
     if (c.absent) {
       EXPECT_EQ(status, 0);
@@ -295,7 +294,7 @@ TEST_F(GradingRunTest, TheGradersOwnFailureAtTheAnswersOpenEndsTheRun) {
 // A failed sync, like a short write, is the close's failure: the run ends
 // after the verdict with the code at the close's place.
 TEST_F(GradingRunTest, AScoreLineThatCannotBeSyncedEndsTheRunAtTheClose) {
-  fake.fault = {CallOf(World(), Op::Sync, "PUNCTAJ.TXT"), DosGeneralFailure, {}, false};
+  fake.fault = {CallOf(World(), Op::Sync, "PUNCTAJ.TXT"), DosGeneralFailure, false};
   EXPECT_EQ(Grade(), DosGeneralFailure) << fake.Log();
   EXPECT_EQ(fake.standardOutput, std::string(Correct3) + "Runtime error 031 at 0000:0266.\r\n");
   EXPECT_EQ(fake.calls[fake.fault.at].op, Op::Close);
@@ -303,14 +302,14 @@ TEST_F(GradingRunTest, AScoreLineThatCannotBeSyncedEndsTheRunAtTheClose) {
 
 // A lock that cannot be had fails the score file's open or its create.
 TEST_F(GradingRunTest, AScoreFileThatCannotBeLockedIsNotWritten) {
-  fake.fault = {CallOf(World(), Op::Lock, "PUNCTAJ.TXT"), DosSharingBufferExceeded, {}, false};
+  fake.fault = {CallOf(World(), Op::Lock, "PUNCTAJ.TXT"), DosSharingBufferExceeded, false};
   EXPECT_EQ(Grade(), DosSharingBufferExceeded);
   EXPECT_EQ(fake.standardOutput, "Runtime error 036 at 0000:00A8.\r\n");
   EXPECT_EQ(Score(), "");
 
   fake = World();
   fake.files["PUNCTAJ.TXT"].bytes = "15\r\n";
-  fake.fault = {CallOf(fake, Op::Lock, "PUNCTAJ.TXT"), DosSharingBufferExceeded, {}, false};
+  fake.fault = {CallOf(fake, Op::Lock, "PUNCTAJ.TXT"), DosSharingBufferExceeded, false};
   EXPECT_EQ(Grade(), DosSharingBufferExceeded);
   EXPECT_EQ(fake.standardOutput, "Runtime error 036 at 0000:0097.\r\n");
   EXPECT_EQ(Score(), "15\r\n");
@@ -320,7 +319,7 @@ TEST_F(GradingRunTest, TheEndSequenceWritesOutStandardOutputBeforeTheReport) {
   fake.files["3.OUT"].bytes = "41";
   fake.files["PUNCTAJ.TXT"].bytes = "";
   // The close of the score file: its one write fails.
-  fake.fault = {CallOf(fake, Op::Write, "PUNCTAJ.TXT"), DosWriteFault, {}, false};
+  fake.fault = {CallOf(fake, Op::Write, "PUNCTAJ.TXT"), DosWriteFault, false};
   EXPECT_EQ(Grade(), DosWriteFault) << fake.Log();
   EXPECT_EQ(fake.standardOutput,
             "Test 3 INCORECT 0 puncte\r\nNr obtinut    Tu:42\r\n              OK:41\r\n"
@@ -329,7 +328,7 @@ TEST_F(GradingRunTest, TheEndSequenceWritesOutStandardOutputBeforeTheReport) {
 
 TEST_F(GradingRunTest, AFailureWhileStandardOutputWritesItsLastTextLeavesStatus0) {
   const uint32_t lastWrite = CallOf(World(), Op::Write, "");
-  fake.fault = {lastWrite, DosWriteFault, {}, false};
+  fake.fault = {lastWrite, DosWriteFault, false};
   EXPECT_EQ(Grade(), 0);
   EXPECT_EQ(fake.standardOutput, "");
   EXPECT_EQ(Score(), "5\r\n");

@@ -20,10 +20,14 @@ inline constexpr uint16_t DosNotEnoughMemory = 8;
 inline constexpr uint16_t DosInvalidAccess = 12;
 inline constexpr uint16_t DosSeekError = 25;
 inline constexpr uint16_t DosWriteFault = 29;
-inline constexpr uint16_t DosReadFault = 30;
 inline constexpr uint16_t DosGeneralFailure = 31;
 inline constexpr uint16_t DosSharingBufferExceeded = 36;
 inline constexpr uint16_t DosFileExists = 80;
+
+// MS-DOS's read fault. Neither host's table turns a failure of its own into
+// it (the Win32 host passes Windows's 30 through, as every number up to 88);
+// the tests plant it as a read that fails.
+inline constexpr uint16_t DosReadFault = 30;
 
 // Handles 0 to 4 are the standard handles, never closed; files the program
 // opens get this handle or a higher one.

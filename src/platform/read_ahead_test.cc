@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/fake_world.h"
+#include "support/fake_host_test.h"
 
 namespace ruv::testing {
 namespace {

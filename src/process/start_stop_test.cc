@@ -10,7 +10,7 @@
 
 #include "platform/posix_platform.h"
 #include "process/run_error_report.h"
-#include "support/fake_world.h"
+#include "support/fake_host_test.h"
 #include "textio/text_write.h"
 
 namespace ruv::testing {
@@ -58,7 +58,7 @@ TEST_F(EndSequenceTest, ClosesTheStandardFilesAndReportsInOneWrite) {
 }
 
 TEST_F(EndSequenceTest, AFailedReportGoesUnnoticed) {
-  fake.fault = {3, DosWriteFault, {}, false};  // the report's write
+  fake.fault = {3, DosWriteFault, false};  // the report's write
   const int status = fake.Run([] {
     StartRun();
     FailRun(2, {0x0000, 0x0066});
@@ -102,6 +102,23 @@ TEST_F(EndSequenceTest, ABreakWhileStartUpOpensStandardOutputEndsWith255) {
   const int status = fake.Run([] { StartRun(); });
   EXPECT_EQ(status, 255);
   EXPECT_EQ(fake.standardOutput, "");
+}
+
+// The break ends the run from inside the host's call, which leaves by a
+// long jump: nothing of the host's may be left alive on the way (under the
+// leak checker, a long name would show).
+TEST_F(EndSequenceTest, ABreakDuringAnOpenEndsWith255) {
+  fake.files[std::string(70, 'n')].bytes = "1";
+  fake.breakAt = 2;  // the open, after the device query of handle 1
+  const int status = fake.Run([] {
+    StartRun();
+    static TextFile f;
+    BindTextFile(f, Text(std::string(70, 'n')));
+    OpenForReading(f);
+    EndRun(0);
+  });
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(fake.calls.at(1).op, Op::Open) << fake.Log();
 }
 
 TEST_F(EndSequenceTest, StartUpOpensNothingOnTheHost) {

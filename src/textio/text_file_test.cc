@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/fake_world.h"
+#include "support/fake_host_test.h"
 #include "textio/text_write.h"
 
 namespace ruv::testing {
@@ -38,9 +38,6 @@ TEST_F(TextFileTest, BindingResetsTheRecordAndLeavesThePendingCode) {
   EXPECT_EQ(f.mode, TextMode::Closed);
   EXPECT_EQ(f.bufferSize, 128);
   EXPECT_EQ(f.buffer, f.ownBuffer);
-  EXPECT_EQ(f.openRoutine, &OpenTextHandle);
-  EXPECT_EQ(f.transferRoutine, nullptr);
-  EXPECT_EQ(f.closeRoutine, nullptr);
   EXPECT_EQ(PendingIoError, 9);
 }
 
@@ -49,8 +46,13 @@ TEST_F(TextFileTest, TheEmptyNameOpensTheStandardHandlesWithoutARequest) {
   OpenForReading(in);
   EXPECT_EQ(in.mode, TextMode::Reading);
   EXPECT_EQ(in.handle, 0);
-  EXPECT_EQ(in.transferRoutine, &FillBuffer);
   EXPECT_TRUE(fake.calls.empty());
+  fake.standardInput = "7";
+  CallRoutine(in.transferRoutine, in);
+  EXPECT_EQ(fake.calls.back().op, Op::Read);
+  EXPECT_EQ(fake.calls.back().handle, 0);
+  EXPECT_EQ(in.bufferEnd, 1);
+  fake.calls.clear();
 
   TextFile out = {};
   BindTextFile(out, Text(""));
@@ -65,8 +67,6 @@ TEST_F(TextFileTest, StandardOutputOnADeviceIsFlushedAtEveryLineEnd) {
   fake.standardOutputIsDevice = true;
   TextFile& out = Bound("");
   CreateForWriting(out);
-  EXPECT_EQ(out.transferRoutine, &WriteBufferToDevice);
-  EXPECT_EQ(out.flushRoutine, &WriteBufferToDevice);
   WriteText(out, Text("ab"), 0);
   EXPECT_EQ(fake.standardOutput, "");
   WriteLineEnd(out);
@@ -211,7 +211,7 @@ TEST_F(TextFileTest, AFailedSyncIsTheClosesFailure) {
   OpenForAppending(f);
   WriteText(f, Text("5"), 0);
   const uint32_t sync = fake.CallCount() + 2;  // after the write
-  fake.fault = {sync, DosGeneralFailure, {}, false};
+  fake.fault = {sync, DosGeneralFailure, false};
   CloseTextFile(f);
   EXPECT_EQ(PendingIoError, DosGeneralFailure);
   EXPECT_EQ(fake.calls[sync - 1].op, Op::Sync);
@@ -253,7 +253,6 @@ TEST_F(TextFileTest, AppendingCutsAtTheFirstMarkInTheLast128Bytes) {
     OpenForAppending(f);
     ASSERT_EQ(PendingIoError, 0);
     EXPECT_EQ(f.mode, TextMode::Writing);
-    EXPECT_EQ(f.transferRoutine, &WriteBufferToFile);
     WriteWholeNumber(f, 5, 0);
     WriteLineEnd(f);
     CloseTextFile(f);
@@ -265,8 +264,11 @@ TEST_F(TextFileTest, AppendingToADeviceMakesNoSearch) {
   fake.files["con"] = {"\x1a", false, false, true};
   TextFile& f = Bound("con");
   OpenForAppending(f);
-  EXPECT_EQ(f.transferRoutine, &WriteBufferToDevice);
   EXPECT_EQ(Ops(), (std::vector<Op>{Op::Open, Op::DeviceQuery}));
+  // Written where the device stands, at each line end.
+  WriteText(f, Text("ab"), 0);
+  WriteLineEnd(f);
+  EXPECT_EQ(Bytes("con"), "ab\r\n");
 }
 
 // A failure of any call made while the append point is sought is not
@@ -287,7 +289,7 @@ TEST_F(TextFileTest, FailuresWhileSeekingTheAppendPointLoseNoByte) {
       UseHost(fake);
       PendingIoError = 0;
       Bytes("s.txt") = before;
-      fake.fault = {k, DosGeneralFailure, {}, fromThenOn};
+      fake.fault = {k, DosGeneralFailure, fromThenOn};
       TextFile& f = Bound("s.txt");
       OpenForAppending(f);
       if (PendingIoError != 0) {
@@ -347,7 +349,7 @@ TEST_F(TextFileTest, AFailedCloseKeepsTheLaterCodeAndClosesTheFile) {
   TextFile& f = Bound("out.txt");
   CreateForWriting(f);
   WriteText(f, Text("1"), 0);
-  fake.fault = {fake.CallCount() + 1, DosWriteFault, {}, true};
+  fake.fault = {fake.CallCount() + 1, DosWriteFault, true};
   CloseTextFile(f);
   EXPECT_EQ(PendingIoError, DosWriteFault);
   EXPECT_EQ(f.mode, TextMode::Closed);
@@ -356,7 +358,7 @@ TEST_F(TextFileTest, AFailedCloseKeepsTheLaterCodeAndClosesTheFile) {
 
 TEST_F(TextFileTest, ARefusedReadLeavesItsCodeAndAnEmptyBuffer) {
   TextFile& f = Reading("123");
-  fake.fault = {fake.CallCount() + 1, 0, 2, false};  // drive not ready
+  fake.fault = {fake.CallCount() + 1, 152, false};  // drive not ready
   CallRoutine(f.transferRoutine, f);
   EXPECT_EQ(PendingIoError, 152);
   EXPECT_EQ(f.bufferPos, 0);

@@ -6,7 +6,7 @@
 #include <climits>
 #include <string>
 
-#include "support/fake_world.h"
+#include "support/fake_host_test.h"
 
 namespace ruv::testing {
 namespace {
@@ -104,7 +104,7 @@ TEST_F(TextWriteTest, APendingCodeSuppressesTheLineEndAndTheFlush) {
 // into the emptied buffer; the next item is not written.
 TEST_F(TextWriteTest, AFailedWriteLetsTheItemFinishInTheBuffer) {
   TextFile& f = Writing();
-  fake.fault = {fake.CallCount() + 1, DosWriteFault, {}, false};
+  fake.fault = {fake.CallCount() + 1, DosWriteFault, false};
   WriteText(f, Text(std::string(128, 'a') + "bc"), 0);
   EXPECT_EQ(PendingIoError, DosWriteFault);
   EXPECT_EQ(Buffered(), "bc");

@@ -7,7 +7,7 @@
 #include <climits>
 #include <string>
 
-#include "support/fake_world.h"
+#include "support/fake_host_test.h"
 
 namespace ruv::testing {
 namespace {

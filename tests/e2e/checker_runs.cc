@@ -36,23 +36,12 @@ constexpr ProgramEntry Programs[] = {
 
 const ProgramEntry& EntryOf(Program program) { return Programs[static_cast<int>(program)]; }
 
-fs::path TemporaryRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-}
-
 }  // namespace
 
 const char* NameOf(Program program) { return EntryOf(program).name; }
 
 std::vector<std::string> CommandOf(Program program) {
-  std::vector<std::string> words;
-  if (const char* env = std::getenv(EntryOf(program).variable); env != nullptr && *env != '\0') {
-    std::istringstream in(env);
-    for (std::string word; in >> word;) words.push_back(word);
-  }
-  if (words.empty()) words.push_back(EntryOf(program).builtPath);
-  return words;
+  return CommandFrom(EntryOf(program).variable, EntryOf(program).builtPath);
 }
 
 bool OnWindows() {
@@ -73,19 +62,6 @@ std::vector<Program> Checkers() {
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
   return os << "status " << o.status << ", signal " << o.signal << ", output \"" << o.out
             << "\", error \"" << o.err << "\"";
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.good()) ADD_FAILURE() << "cannot write " << path;
 }
 
 namespace {
@@ -112,7 +88,7 @@ Outcome RunOnce(Program program, const fs::path& dir, const Invocation& invocati
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    CloseFrom(3);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -158,26 +134,6 @@ Outcome RunProgram(Program program, const fs::path& dir, const Invocation& invoc
     outcome = RunOnce(program, dir, invocation);
   }
   return outcome;
-}
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (TemporaryRoot() / "ruv-checkers-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-    return;
-  }
-  path_ = pattern;
-  // Another user must be able to reach it.
-  fs::permissions(path_, fs::perms(0755));
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  if (!path_.empty()) fs::remove_all(path_, ignored);
-}
-
-void ScratchDir::Put(const std::string& name, const std::string& bytes) const {
-  WriteBytes(path_ / name, bytes);
 }
 
 void PutHuge(const fs::path& path, off_t size, const std::string& tail) {

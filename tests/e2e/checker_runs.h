@@ -10,15 +10,14 @@
 // Linux can set up are skipped.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-namespace ruv::testing {
+#include "support/program_runs.h"
 
-namespace fs = std::filesystem;
+namespace ruv::testing {
 
 enum class Program { Grader, KattisValidator, TestlibChecker, TestlibCheckerSingle, CmsChecker };
 
@@ -52,25 +51,6 @@ struct Invocation {
 
 // Runs the program in dir and waits for it (a minute at the most).
 Outcome RunProgram(Program program, const fs::path& dir, const Invocation& invocation);
-
-std::string ReadBytes(const fs::path& path);
-void WriteBytes(const fs::path& path, const std::string& bytes);
-
-// A scratch directory, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  void Put(const std::string& name, const std::string& bytes) const;
-
- private:
-  fs::path path_;
-};
 
 // Makes path a sparse file of size NUL bytes (control characters, which the
 // reader skips as blanks) followed by tail.

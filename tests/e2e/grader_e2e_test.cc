@@ -7,7 +7,7 @@
 // grader built alongside these tests. RUV_GRADER_HOST=windows says that the
 // command runs the Windows grader (under Wine): the few cases that only
 // Linux can set up are skipped with the reason, and the Windows command
-// line is tested through batch files.
+// line is tested through batch files. The harness is in grader_runs.*.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -38,362 +38,12 @@
 #include <thread>
 #include <vector>
 
+#include "grader_runs.h"
+
+namespace ruv::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using Files = std::map<std::string, std::string>;
-
-// ---------------------------------------------------------------------------
-// Bytes and files
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-// Lines each ended by carriage return and line feed.
-std::string Crlf(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// The run-error report line; every location lies in code part 0.
-std::string Report(int code, unsigned place) {
-  char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.\r\n", code, place);
-  return line;
-}
-
-// The fixed places of the checks that these tests reach.
-constexpr unsigned ReferenceOpenSite = 0x0066;
-constexpr unsigned ScoreOpenSite = 0x0097;
-constexpr unsigned ScoreCreateSite = 0x00A8;
-constexpr unsigned ContestantOpenSite = 0x00D4;
-constexpr unsigned ContestantReadSite = 0x0113;
-constexpr unsigned ReferenceReadSite = 0x0139;
-constexpr unsigned AbsentScoreCloseSite = 0x01B4;
-constexpr unsigned CorrectScoreCloseSite = 0x0266;
-constexpr unsigned IncorrectScoreCloseSite = 0x0317;
-
-const std::string DirectoryMark = "<directory>";
-
-// The end-of-file mark, byte 26.
-const std::string Mark = "\x1a";
-
-// The verdict texts, exactly as the grader prints them.
-std::string Correct(const std::string& name, int test, int points) {
-  return Crlf({"CONCURENT: " + name, "TESTUL " + std::to_string(test) + " CORECT - " +
-                                         std::to_string(points) + " puncte"});
-}
-
-std::string Incorrect(int test, int got, int expected) {
-  return Crlf({"Test " + std::to_string(test) + " INCORECT 0 puncte",
-               "Nr obtinut    Tu:" + std::to_string(got),
-               "              OK:" + std::to_string(expected)});
-}
-
-const std::string Absent = Crlf({"Fisierul de iesire ruv.out  ABSENT! - 0 puncte"});
-
-constexpr int TestPoints[10] = {15, 5, 5, 5, 5, 10, 10, 15, 15, 15};
-
-// ---------------------------------------------------------------------------
-// Running the grader
-
-std::vector<std::string> GraderCommand() {
-  std::vector<std::string> words;
-  if (const char* env = std::getenv("RUV_GRADER"); env != nullptr && *env != '\0') {
-    std::istringstream in(env);
-    for (std::string word; in >> word;) words.push_back(word);
-  }
-  if (words.empty()) words.push_back(RUV_GRADER_PATH);
-  return words;
-}
-
-bool OnWindows() {
-  const char* host = std::getenv("RUV_GRADER_HOST");
-  return host != nullptr && std::string(host) == "windows";
-}
-
-// The Windows grader's own path, as the programs run under Wine name it:
-// Wine shows the Linux file system as drive Z:.
-std::string WindowsGraderPath() {
-  std::string path = "Z:" + fs::absolute(GraderCommand().back()).string();
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
-// Words that run a Windows program under the grader command's prefix.
-std::vector<std::string> WindowsCommand(std::initializer_list<std::string> words) {
-  std::vector<std::string> command = GraderCommand();
-  command.pop_back();
-  command.insert(command.end(), words);
-  return command;
-}
-
-struct Limit {
-  int resource;
-  rlim_t value;
-};
-
-struct RunOptions {
-  std::vector<std::string> args = {};
-  // Bytes on standard input; /dev/null when absent.
-  std::optional<std::string> input = {};
-  // Standard input is a pipe that stays open with nothing ever written.
-  bool inputHeldOpen = false;
-  // Standard output goes to this path instead of being captured.
-  std::string outputPath = {};
-  // Standard output is a pipe whose reader has closed.
-  bool outputReaderGone = false;
-  std::optional<Limit> limit = {};
-  // Words put before the grader command, e.g. to change the user.
-  std::vector<std::string> wrapper = {};
-  // Words run in place of the grader command, e.g. a Windows batch file.
-  std::vector<std::string> command = {};
-  // A signal sent once the named file exists in the run's directory.
-  int signal = 0;
-  std::string signalWhenExists = {};
-  // How long the run may take before it counts as hung and is killed.
-  std::chrono::milliseconds deadline = std::chrono::seconds(30);
-};
-
-struct Outcome {
-  std::string out;          // captured standard output
-  int status = -1;          // exit status, -1 when ended by a signal
-  int killedBy = 0;         // the signal that ended it, if any
-  off_t inputConsumed = 0;  // bytes of the given input that were read
-  long maxRssKb = 0;        // the grader's peak resident memory
-};
-
-std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-  return os << "status " << o.status << ", signal " << o.killedBy << ", output \"" << o.out << "\"";
-}
-
-// Closes every descriptor from first up; safe between fork and exec.
-void CloseFrom(int first) {
-#ifdef SYS_close_range
-  if (syscall(SYS_close_range, first, ~0U, 0) == 0) return;
-#endif
-  const long last = sysconf(_SC_OPEN_MAX);
-  for (long fd = first; fd < (last > 0 && last < 65536 ? last : 65536); ++fd) {
-    close(static_cast<int>(fd));
-  }
-}
-
-Outcome RunGraderOnce(const fs::path& dir, const RunOptions& options) {
-  Outcome outcome;
-  std::vector<std::string> words = options.wrapper;
-  for (const std::string& w : options.command.empty() ? GraderCommand() : options.command) {
-    words.push_back(w);
-  }
-  for (const std::string& a : options.args) words.push_back(a);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  int inputFd = -1;
-  int heldPipe[2] = {-1, -1};
-  if (options.inputHeldOpen) {
-    if (pipe(heldPipe) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    inputFd = heldPipe[0];
-  } else if (options.input) {
-    FILE* file = std::tmpfile();
-    if (file == nullptr) {
-      ADD_FAILURE() << "tmpfile: " << std::strerror(errno);
-      return outcome;
-    }
-    inputFd = dup(fileno(file));
-    std::fclose(file);
-    if (write(inputFd, options.input->data(), options.input->size()) !=
-        static_cast<ssize_t>(options.input->size())) {
-      ADD_FAILURE() << "cannot fill the input";
-    }
-    lseek(inputFd, 0, SEEK_SET);
-  } else {
-    inputFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  }
-
-  int outputFd = -1;
-  int capture[2] = {-1, -1};
-  if (!options.outputPath.empty()) {
-    outputFd = open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (outputFd < 0) ADD_FAILURE() << "cannot open " << options.outputPath;
-  } else {
-    if (pipe2(capture, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    outputFd = capture[1];
-    if (options.outputReaderGone) {
-      close(capture[0]);
-      capture[0] = -1;
-    }
-  }
-
-  const std::string dirName = dir.string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dirName.c_str()) != 0) _exit(126);
-    dup2(inputFd, 0);
-    dup2(outputFd, 1);
-    // Descriptors inherited from whoever runs the tests would take the
-    // grader's handles.
-    CloseFrom(3);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    if (options.limit) {
-      const rlimit value{options.limit->value, options.limit->value};
-      if (setrlimit(options.limit->resource, &value) != 0) _exit(126);
-    }
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
-  if (capture[1] >= 0) close(capture[1]);
-  if (!options.outputPath.empty()) close(outputFd);
-
-  const auto start = Clock::now();
-  bool signalSent = options.signal == 0;
-  bool killed = false;
-  bool outputOpen = capture[0] >= 0;
-  int waitStatus = 0;
-  for (;;) {
-    if (!signalSent && fs::exists(dir / options.signalWhenExists)) {
-      // Give the grader a moment to reach its blocking read.
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      kill(pid, options.signal);
-      signalSent = true;
-    }
-    if (!killed && Clock::now() - start > options.deadline) {
-      ADD_FAILURE() << "the grader did not end in time";
-      kill(pid, SIGKILL);
-      killed = true;
-    }
-    if (outputOpen) {
-      pollfd ready{capture[0], POLLIN, 0};
-      if (poll(&ready, 1, 20) > 0) {
-        char chunk[4096];
-        const ssize_t n = read(capture[0], chunk, sizeof chunk);
-        if (n > 0) {
-          outcome.out.append(chunk, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-          outputOpen = false;
-        }
-      }
-      continue;
-    }
-    rusage usage{};
-    const pid_t done = wait4(pid, &waitStatus, WNOHANG, &usage);
-    if (done == pid) {
-      outcome.maxRssKb = usage.ru_maxrss;
-      break;
-    }
-    if (done < 0 && errno != EINTR) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(waitStatus)) outcome.status = WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) outcome.killedBy = WTERMSIG(waitStatus);
-
-  if (options.input && !options.inputHeldOpen) outcome.inputConsumed = lseek(inputFd, 0, SEEK_CUR);
-  if (capture[0] >= 0) close(capture[0]);
-  if (heldPipe[1] >= 0) close(heldPipe[1]);
-  close(inputFd);
-  return outcome;
-}
-
-// Now and then Wine cannot lay out a new process ("failed to map the shared
-// user data") and ends it with 1 before the program runs. The grader never
-// ends with 1 having printed nothing, so such a run is made again.
-bool WineFailedToStart(const Outcome& outcome, const RunOptions& options) {
-  if (!OnWindows() || outcome.status != 1 || !options.command.empty()) return false;
-  return options.outputPath.empty()
-             ? outcome.out.empty()
-             : !fs::exists(options.outputPath) || fs::file_size(options.outputPath) == 0;
-}
-
-Outcome RunGrader(const fs::path& dir, const RunOptions& options) {
-  Outcome outcome = RunGraderOnce(dir, options);
-  for (int tries = 1; tries < 4 && WineFailedToStart(outcome, options); ++tries) {
-    outcome = RunGraderOnce(dir, options);
-  }
-  return outcome;
-}
-
-// A fresh scratch area per run: the grader works in work(); side files
-// such as a redirected standard output go in side().
-class Scratch {
- public:
-  Scratch() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ruv-e2e-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-      return;
-    }
-    root_ = pattern;
-    fs::create_directory(work());
-    // Another user must be able to reach the work directory.
-    fs::permissions(root_, fs::perms(0755));
-    fs::permissions(work(), fs::perms(0755));
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  fs::path work() const { return root_ / "work"; }
-  fs::path side(const std::string& name) const { return root_ / name; }
-
-  void Put(const std::string& name, const std::string& bytes) const {
-    WriteBytes(work() / name, bytes);
-  }
-  void PutAll(const Files& files) const {
-    for (const auto& [name, bytes] : files) {
-      if (bytes == DirectoryMark) {
-        fs::create_directory(work() / name);
-      } else {
-        Put(name, bytes);
-      }
-    }
-  }
-
-  // Every entry of the work directory, a directory shown as DirectoryMark.
-  Files Contents() const {
-    Files files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(work())) {
-      const std::string name = entry.path().filename().string();
-      files[name] = entry.is_directory() ? DirectoryMark : ReadBytes(entry.path());
-    }
-    return files;
-  }
-
-  Outcome Run(const RunOptions& options) const { return RunGrader(work(), options); }
-  Outcome Run(std::vector<std::string> args) const { return Run(RunOptions{.args = args}); }
-
- private:
-  fs::path root_;
-};
-
-// Files plus one more entry.
-Files With(Files files, const std::string& name, const std::string& bytes) {
-  files[name] = bytes;
-  return files;
-}
 
 // ---------------------------------------------------------------------------
 // Verdicts
@@ -661,7 +311,9 @@ TEST(E2eArguments, WithNoArgumentsTheReferenceComesFromStandardInput) {
 // ---------------------------------------------------------------------------
 // Names and kinds of files on the host
 
-struct HostFileCase {
+// A run of test 3 for Ion: the directory before it, and what it prints,
+// ends with and leaves behind.
+struct RunCase {
   const char* what;
   Files before;
   int status;
@@ -669,8 +321,23 @@ struct HostFileCase {
   Files after;
 };
 
+template <size_t N>
+void ExpectRuns(const RunCase (&cases)[N]) {
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.PutAll(c.before);
+
+    const Outcome r = s.Run({"3", "Ion"});
+
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(s.Contents(), c.after);
+  }
+}
+
 TEST(E2eHostFiles, NamesIgnoreCaseAndDirectoriesAreNoFiles) {
-  const HostFileCase cases[] = {
+  const RunCase cases[] = {
       {"lower-case reference name",
        {{"3.out", "4\r\n"}, {"ruv.out", "4\r\n"}},
        0,
@@ -707,32 +374,14 @@ TEST(E2eHostFiles, NamesIgnoreCaseAndDirectoriesAreNoFiles) {
        Report(5, ScoreOpenSite),
        {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", DirectoryMark}}},
   };
-  for (const HostFileCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    Scratch s;
-    s.PutAll(c.before);
-
-    const Outcome r = s.Run({"3", "Ion"});
-
-    EXPECT_EQ(r.status, c.status) << r;
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(s.Contents(), c.after);
-  }
+  ExpectRuns(cases);
 }
 
 // ---------------------------------------------------------------------------
 // Failed checks
 
-struct FailureCase {
-  const char* what;
-  Files before;
-  int status;
-  std::string out;
-  Files after;
-};
-
 TEST(E2eFailures, EndWithTheCodeAndOneReportAndLeaveNoScoreLine) {
-  const FailureCase cases[] = {
+  const RunCase cases[] = {
       {"missing reference",
        {{"ruv.out", "4\r\n"}},
        2,
@@ -775,17 +424,7 @@ TEST(E2eFailures, EndWithTheCodeAndOneReportAndLeaveNoScoreLine) {
        Absent,
        {{"3.OUT", "four\r\n"}, {"PUNCTAJ.TXT", "0\r\n"}}},
   };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    Scratch s;
-    s.PutAll(c.before);
-
-    const Outcome r = s.Run({"3", "Ion"});
-
-    EXPECT_EQ(r.status, c.status) << r;
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(s.Contents(), c.after);
-  }
+  ExpectRuns(cases);
 }
 
 struct ScoreWriteCase {
@@ -832,26 +471,15 @@ TEST(E2eFailures, ScoreLineThatCannotBeWrittenEndsTheRunAfterTheVerdict) {
 // The process may hold only the standard handles and one file more.
 TEST(E2eFailures, NoFreeHandleForTheScoreFile) {
   if (OnWindows()) GTEST_SKIP() << "a descriptor limit starves Wine itself, not the grader";
-  const Limit oneFile{RLIMIT_NOFILE, 4};
-  {
-    SCOPED_TRACE("existing score file");
+  const Files answered = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}};
+  // With no handle free, not even the directory can be searched for a score
+  // file spelled in other letters, so the grader cannot tell that none
+  // exists: it does not create one, and the open's check ends the run.
+  for (const Files& before : {With(answered, "PUNCTAJ.TXT", "15\r\n"), answered}) {
+    SCOPED_TRACE(before.count("PUNCTAJ.TXT") != 0 ? "existing score file" : "missing score file");
     Scratch s;
-    const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}};
     s.PutAll(before);
-    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .limit = oneFile});
-    EXPECT_EQ(r.status, 4) << r;
-    EXPECT_EQ(r.out, Report(4, ScoreOpenSite));
-    EXPECT_EQ(s.Contents(), before);
-  }
-  {
-    // With no handle free, not even the directory can be searched for a
-    // score file spelled in other letters, so the grader cannot tell that
-    // none exists: it does not create one, and the open's check ends the run.
-    SCOPED_TRACE("missing score file");
-    Scratch s;
-    const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}};
-    s.PutAll(before);
-    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .limit = oneFile});
+    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .limit = Limit{RLIMIT_NOFILE, 4}});
     EXPECT_EQ(r.status, 4) << r;
     EXPECT_EQ(r.out, Report(4, ScoreOpenSite));
     EXPECT_EQ(s.Contents(), before);
@@ -1650,3 +1278,4 @@ TEST(E2eWindows, TheGraderGetsTheCommandLineAsWritten) {
 }
 
 }  // namespace
+}  // namespace ruv::testing

@@ -296,8 +296,7 @@ bool FaultsPlanned(const FakePlatform& run) {
 std::set<int> InjectedCodes(const FakePlatform& run) {
   std::set<int> codes;
   if (run.fault.at != 0) {
-    codes.insert(run.fault.critical ? DosCriticalErrorBase + *run.fault.critical % 32
-                                    : run.fault.code);
+    codes.insert(run.fault.code);
   }
   if (run.shortWriteAt != 0) codes.insert(IoShortWrite);
   if (!run.readFailName.empty()) codes.insert(run.readFailCode);

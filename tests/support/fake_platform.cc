@@ -1,6 +1,6 @@
-// The in-memory host: every call passes one gate that logs it and fires the
-// planned fault.
-#include "platform/fake_platform.h"
+// The in-memory host: every call passes one gate that logs it and decides
+// every planned fault.
+#include "support/fake_platform.h"
 
 #include <unistd.h>
 
@@ -54,20 +54,29 @@ size_t FakePlatform::CountOf(Op op) const {
       std::count_if(calls.begin(), calls.end(), [op](const Call& c) { return c.op == op; }));
 }
 
-uint16_t FakePlatform::Gate(Op op, const std::string& name, uint16_t handle, int64_t amount) {
+FakePlatform::Decision FakePlatform::Gate(Op op, const char* name, uint16_t handle,
+                                          int64_t amount) {
   calls.push_back({op, name, handle, amount, 0});
   const uint32_t number = CallCount();
   if (number == appearAt) files[appearing].bytes = appearingBytes;
   const bool breaking = number == breakAt || (breaksFromThenOn && breakAt != 0 && number > breakAt);
-  if (breaking && handlersInstalled && breakRoutine != nullptr) {
-    breakRoutine();
-  }
+  if (breaking && handlersInstalled && breakRoutine != nullptr) breakRoutine();
+
+  Decision decision;
   if (fault.at != 0 && (number == fault.at || (fault.fromThenOn && number > fault.at))) {
-    if (fault.critical)
-      return Finish(static_cast<uint16_t>(DosCriticalErrorBase + *fault.critical % 32));
-    return Finish(fault.code);
+    decision.code = Finish(fault.code);
+  } else if (op == Op::Write && number == shortWriteAt) {
+    decision.most = shortWriteBytes;
+  } else if (op == Op::Read && !readFailName.empty() && readFailName == name) {
+    const auto open = handles_.find(handle);
+    const uint32_t position = open == handles_.end() ? 0 : open->second.position;
+    if (position >= readFailAfter) {
+      decision.code = Finish(readFailCode);
+    } else {
+      decision.most = readFailAfter - position;
+    }
   }
-  return 0;
+  return decision;
 }
 
 uint16_t FakePlatform::Finish(uint16_t code) {
@@ -75,13 +84,14 @@ uint16_t FakePlatform::Finish(uint16_t code) {
   return code;
 }
 
-std::string FakePlatform::NameOfHandle(uint16_t handle) const {
+const char* FakePlatform::NameOfHandle(uint16_t handle) const {
   auto open = handles_.find(handle);
-  return open == handles_.end() ? std::string() : open->second.name;
+  return open == handles_.end() ? "" : open->second.name.c_str();
 }
 
 CommandTail FakePlatform::GetCommandTail() {
-  return {commandTail.data(), static_cast<uint8_t>(std::min<size_t>(commandTail.size(), 127))};
+  const size_t length = commandTailLength ? *commandTailLength : commandTail.size();
+  return {commandTail.data(), static_cast<uint8_t>(std::min<size_t>(length, 127))};
 }
 
 void FakePlatform::Exit(uint8_t status) {
@@ -91,7 +101,8 @@ void FakePlatform::Exit(uint8_t status) {
 }
 
 void FakePlatform::WriteStandardText(const char* text, uint16_t count) {
-  if (Gate(Op::StandardText, "", 1, count) == 0) standardOutput.append(text, count);
+  const Decision d = Gate(Op::StandardText, "", 1, count);
+  if (d.code == 0) standardOutput.append(text, std::min<uint32_t>(count, d.most));
 }
 
 void FakePlatform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) {
@@ -110,7 +121,7 @@ uint32_t FakePlatform::FreeStackBytes() { return freeStack; }
 
 uint16_t FakePlatform::Open(const char* name, OpenAccess access, uint16_t& handle) {
   const bool write = access == OpenAccess::ReadWrite;
-  if (uint16_t code = Gate(Op::Open, name, 0, static_cast<int64_t>(access))) return code;
+  if (uint16_t code = Gate(Op::Open, name, 0, static_cast<int64_t>(access)).code) return code;
   auto found = files.find(name);
   if (found == files.end()) return Finish(DosFileNotFound);
   if (found->second.directory || (write && found->second.readOnly)) {
@@ -124,13 +135,13 @@ uint16_t FakePlatform::Open(const char* name, OpenAccess access, uint16_t& handl
 
 uint16_t FakePlatform::Exists(const char* name, bool& exists) {
   exists = false;
-  if (uint16_t code = Gate(Op::Exists, name, 0, 0)) return code;
+  if (uint16_t code = Gate(Op::Exists, name, 0, 0).code) return code;
   exists = files.count(name) != 0;
   return 0;
 }
 
 uint16_t FakePlatform::CreateNew(const char* name, uint16_t& handle) {
-  if (uint16_t code = Gate(Op::CreateNew, name, 0, 0)) return code;
+  if (uint16_t code = Gate(Op::CreateNew, name, 0, 0).code) return code;
   if (files.count(name) != 0) return Finish(DosFileExists);
   files[name] = File{};
   handle = nextHandle_++;
@@ -141,11 +152,11 @@ uint16_t FakePlatform::CreateNew(const char* name, uint16_t& handle) {
 
 uint16_t FakePlatform::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) {
   got = 0;
-  const std::string name = NameOfHandle(handle);
-  if (uint16_t code = Gate(Op::Read, name, handle, count)) return code;
+  const Decision d = Gate(Op::Read, NameOfHandle(handle), handle, count);
+  if (d.code != 0) return d.code;
   const uint16_t piece = readsDone_ < readPieces.size() ? readPieces[readsDone_] : readPiece;
   ++readsDone_;
-  size_t limit = std::min<size_t>(count, piece);
+  size_t limit = std::min<size_t>({count, piece, d.most});
   if (handle == 0) {
     limit = std::min(limit, standardInput.size() - standardInputPos_);
     std::copy_n(standardInput.data() + standardInputPos_, limit, bytes);
@@ -155,12 +166,8 @@ uint16_t FakePlatform::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uin
   }
   auto open = handles_.find(handle);
   if (open == handles_.end()) return Finish(DosInvalidHandle);
-  const std::string& data = files[name].bytes;
+  const std::string& data = files[open->second.name].bytes;
   uint32_t& position = open->second.position;
-  if (name == readFailName) {
-    if (position >= readFailAfter) return Finish(readFailCode);
-    limit = std::min<size_t>(limit, readFailAfter - position);
-  }
   if (position >= data.size()) return 0;
   limit = std::min(limit, data.size() - position);
   std::copy_n(data.data() + position, limit, bytes);
@@ -172,10 +179,9 @@ uint16_t FakePlatform::Read(uint16_t handle, uint8_t* bytes, uint16_t count, uin
 uint16_t FakePlatform::Write(uint16_t handle, const uint8_t* bytes, uint16_t count,
                              uint16_t& written) {
   written = 0;
-  const std::string name = NameOfHandle(handle);
-  if (uint16_t code = Gate(Op::Write, name, handle, count)) return code;
-  uint16_t n = count;
-  if (CallCount() == shortWriteAt) n = std::min(count, shortWriteBytes);
+  const Decision d = Gate(Op::Write, NameOfHandle(handle), handle, count);
+  if (d.code != 0) return d.code;
+  const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(count, d.most));
   if (handle == 1 || handle == 2) {
     (handle == 1 ? standardOutput : standardError).append(reinterpret_cast<const char*>(bytes), n);
     written = n;
@@ -184,7 +190,7 @@ uint16_t FakePlatform::Write(uint16_t handle, const uint8_t* bytes, uint16_t cou
   auto open = handles_.find(handle);
   if (open == handles_.end()) return Finish(DosInvalidHandle);
   if (!open->second.writable) return Finish(DosAccessDenied);
-  std::string& data = files[name].bytes;
+  std::string& data = files[open->second.name].bytes;
   uint32_t& position = open->second.position;
   if (data.size() < position + n) data.resize(position + n, '\0');
   std::copy_n(bytes, n, data.begin() + position);
@@ -195,9 +201,8 @@ uint16_t FakePlatform::Write(uint16_t handle, const uint8_t* bytes, uint16_t cou
 
 uint16_t FakePlatform::Seek(uint16_t handle, int32_t offset, SeekOrigin origin,
                             uint32_t& position) {
-  const std::string name = NameOfHandle(handle);
-  if (uint16_t code = Gate(Op::Seek, name, handle, offset)) return code;
-  if (handle < 5) {
+  if (uint16_t code = Gate(Op::Seek, NameOfHandle(handle), handle, offset).code) return code;
+  if (handle < FirstOwnHandle) {
     position = 0;
     return 0;
   }
@@ -207,7 +212,9 @@ uint16_t FakePlatform::Seek(uint16_t handle, int32_t offset, SeekOrigin origin,
   switch (origin) {
     case SeekOrigin::Start: target = static_cast<uint32_t>(offset); break;
     case SeekOrigin::Current: target = int64_t{open->second.position} + offset; break;
-    case SeekOrigin::End: target = static_cast<int64_t>(files[name].bytes.size()) + offset; break;
+    case SeekOrigin::End:
+      target = static_cast<int64_t>(files[open->second.name].bytes.size()) + offset;
+      break;
   }
   if (target < 0) return Finish(DosSeekError);
   open->second.position = static_cast<uint32_t>(target);
@@ -216,29 +223,27 @@ uint16_t FakePlatform::Seek(uint16_t handle, int32_t offset, SeekOrigin origin,
 }
 
 uint16_t FakePlatform::Truncate(uint16_t handle) {
-  const std::string name = NameOfHandle(handle);
-  if (uint16_t code = Gate(Op::Truncate, name, handle, 0)) return code;
+  if (uint16_t code = Gate(Op::Truncate, NameOfHandle(handle), handle, 0).code) return code;
   auto open = handles_.find(handle);
   if (open == handles_.end()) return Finish(DosInvalidHandle);
   if (!open->second.writable) return Finish(DosAccessDenied);
-  files[name].bytes.resize(open->second.position, '\0');
+  files[open->second.name].bytes.resize(open->second.position, '\0');
   return 0;
 }
 
 uint16_t FakePlatform::Lock(uint16_t handle) {
-  if (uint16_t code = Gate(Op::Lock, NameOfHandle(handle), handle, 0)) return code;
+  if (uint16_t code = Gate(Op::Lock, NameOfHandle(handle), handle, 0).code) return code;
   return handles_.count(handle) != 0 ? 0 : Finish(DosInvalidHandle);
 }
 
 uint16_t FakePlatform::Sync(uint16_t handle) {
-  if (uint16_t code = Gate(Op::Sync, NameOfHandle(handle), handle, 0)) return code;
+  if (uint16_t code = Gate(Op::Sync, NameOfHandle(handle), handle, 0).code) return code;
   return handles_.count(handle) != 0 ? 0 : Finish(DosInvalidHandle);
 }
 
 uint16_t FakePlatform::Identify(uint16_t handle, FileIdentity& identity) {
   identity = {};
-  const std::string name = NameOfHandle(handle);
-  if (uint16_t code = Gate(Op::Identify, name, handle, 0)) return code;
+  if (uint16_t code = Gate(Op::Identify, NameOfHandle(handle), handle, 0).code) return code;
   if (handle < FirstOwnHandle) {
     // The standard handles are no files of the world.
     identity = {false, 0, handle};
@@ -246,22 +251,22 @@ uint16_t FakePlatform::Identify(uint16_t handle, FileIdentity& identity) {
   }
   auto open = handles_.find(handle);
   if (open == handles_.end()) return Finish(DosInvalidHandle);
-  const File& f = files.at(name);
-  const std::string& which = f.sameAs.empty() ? name : f.sameAs;
+  const File& f = files.at(open->second.name);
+  const std::string& which = f.sameAs.empty() ? open->second.name : f.sameAs;
   identity = {!f.device && !f.directory, 1, std::hash<std::string>{}(which)};
   return 0;
 }
 
 uint16_t FakePlatform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
   isDevice = false;
-  const std::string name = NameOfHandle(handle);
-  if (uint16_t code = Gate(Op::DeviceQuery, name, handle, 0)) return code;
+  if (uint16_t code = Gate(Op::DeviceQuery, NameOfHandle(handle), handle, 0).code) return code;
+  auto open = handles_.find(handle);
   if (handle == 0)
     isDevice = standardInputIsDevice;
   else if (handle == 1)
     isDevice = standardOutputIsDevice;
-  else if (handles_.count(handle) != 0)
-    isDevice = files[name].device;
+  else if (open != handles_.end())
+    isDevice = files.at(open->second.name).device;
   else
     return Finish(DosInvalidHandle);
   return 0;
@@ -270,13 +275,12 @@ uint16_t FakePlatform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
 bool FakePlatform::IsRegularFile(uint16_t handle) {
   auto open = handles_.find(handle);
   if (open == handles_.end()) return false;
-  const File& f = files[open->second.name];
-  return !f.device && !f.directory;
+  auto file = files.find(open->second.name);
+  return file != files.end() && !file->second.device && !file->second.directory;
 }
 
 uint16_t FakePlatform::Close(uint16_t handle) {
-  const std::string name = NameOfHandle(handle);
-  if (uint16_t code = Gate(Op::Close, name, handle, 0)) return code;
+  if (uint16_t code = Gate(Op::Close, NameOfHandle(handle), handle, 0).code) return code;
   if (handles_.erase(handle) == 0) return Finish(DosInvalidHandle);
   return 0;
 }

@@ -1,5 +1,6 @@
 // An in-memory host for tests: files as bytes, a log of every call on the
-// system, and planned faults that fire at one gate.
+// system, and planned faults, every one of them decided at one gate. Free
+// of any test framework, so that the fuzz targets use it too.
 #pragma once
 
 #include <csetjmp>
@@ -50,12 +51,12 @@ class FakePlatform final : public Platform {
   };
 
   // The planned fault: call number `at` (counted from 1) fails with `code`,
-  // or with the critical error `critical` as 150 + critical % 32; with
-  // `fromThenOn` every later call fails too.
+  // the MS-DOS number a host gives (a drive not ready, for instance, is 152,
+  // as the Win32 host's table makes it); with `fromThenOn` every later call
+  // fails too.
   struct Fault {
     uint32_t at = 0;
     uint16_t code = 0;
-    std::optional<uint16_t> critical;
     bool fromThenOn = false;
   };
 
@@ -66,7 +67,10 @@ class FakePlatform final : public Platform {
   std::string standardError;   // and to handle 2
   bool standardInputIsDevice = false;
   bool standardOutputIsDevice = false;
+  // The command tail, of which the host gives `commandTailLength` bytes when
+  // that is set, else all; 127 at the most, as every host gives.
   std::string commandTail;
+  std::optional<uint8_t> commandTailLength;
   uint32_t freeStack = 16384;
   // Reads return at most this many bytes at a time.
   uint16_t readPiece = 0xFFFF;
@@ -143,10 +147,22 @@ class FakePlatform final : public Platform {
     bool writable = false;
   };
 
-  // Logs a call and fires what is planned for it; returns the fault's code.
-  uint16_t Gate(Op op, const std::string& name, uint16_t handle, int64_t amount);
+  // What the gate decided for a call: the code it fails with, else the most
+  // bytes it may move.
+  struct Decision {
+    uint16_t code = 0;
+    uint32_t most = UINT32_MAX;
+  };
+
+  // The one gate of every call: logs it, makes the planned file appear,
+  // notices the planned break, and decides every planned fault. The break
+  // routine ends the run by a long jump out of the gate and the call, so
+  // neither keeps an object with a destructor alive across it: names are
+  // passed as C strings and looked up only after the gate.
+  Decision Gate(Op op, const char* name, uint16_t handle, int64_t amount);
   uint16_t Finish(uint16_t code);
-  std::string NameOfHandle(uint16_t handle) const;
+  // The name of an open handle, "" for a standard or unknown one.
+  const char* NameOfHandle(uint16_t handle) const;
 
   std::map<uint16_t, OpenHandle> handles_;
   uint16_t nextHandle_ = 5;
