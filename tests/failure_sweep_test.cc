@@ -52,6 +52,20 @@ std::vector<SweepWorld> Worlds() {
       {"missing reference", Test3(answer, &answer, &scores), DosFileNotFound},
   };
   worlds.back().world.files.erase("3.OUT");
+  // A token of 32 characters ends there, before the reader asks for more:
+  // one that is no number ends the run with no read past it.
+  const std::string fullToken = std::string(31, '7') + "x\r\n";
+  worlds.push_back(
+      {"a full token that is no number", Test3(answer, &fullToken, &scores), IoBadNumber});
+  const std::string fullNumber = std::string(30, '0') + "42 junk\r\n";
+  worlds.push_back({"a full token that is a number", Test3(answer, &fullNumber, &scores), 0});
+  // A CR with the mark after it: the line ends before the mark, which is
+  // never read past; the score line goes on the mark after the CR.
+  const std::string crMark =
+      "42\r\x1a"
+      "99\r\n";
+  const std::string scoreCrMark = "15\r\x1a";
+  worlds.push_back({"a CR followed by the mark", Test3(answer, &crMark, &scoreCrMark), 0});
 
   FakePlatform fromInput;
   fromInput.files["ruv.out"].bytes = "9";
@@ -104,6 +118,77 @@ class FailureSweepTest : public ::testing::Test {
   int trials = 0;
   int failures = 0;
 };
+
+// The decisions the sweep holds every run to, each on one world with its
+// one outcome written out.
+TEST(DocumentedDecisionTest, EachHasItsOneOutcome) {
+  struct Row {
+    const char* decision;
+    FakePlatform world;
+    void (*plan)(FakePlatform& run, const FakePlatform& clean);
+    int status;
+    std::string out;
+    std::string score;
+    bool readFails;  // whether the reader reaches the failing read
+  };
+  const std::string scores = "15\r\n";
+  const std::string answer = "42\r\n";
+  const std::string marked = "15\r\n\x1a\x1a tail";
+  const std::string fullToken = std::string(31, '7') + "x\r\n";
+  const std::string crMark =
+      "42\r\x1a"
+      "99";
+  const std::string scoreCrMark = "15\r\x1a";
+  const std::string correct = "CONCURENT: Ana\r\nTESTUL 3 CORECT - 5 puncte\r\n";
+  const Row rows[] = {
+      {"a read failing in the rest of the answer's line ends the run",
+       Test3(answer, &answer, &scores),
+       [](FakePlatform& run, const FakePlatform&) {
+         run.readFailName = "ruv.out";
+         run.readFailAfter = 3;  // "42\r": the LF after the CR is not there
+         run.readFailCode = DosReadFault;
+       },
+       DosReadFault, "Runtime error 030 at 0000:0113.\r\n", scores, true},
+      {"a failed cut at the mark still puts the line on the mark", Test3(answer, &answer, &marked),
+       [](FakePlatform& run, const FakePlatform& clean) {
+         for (uint32_t k = 1; k <= clean.CallCount(); ++k) {
+           if (clean.calls[k - 1].op == Op::Truncate) run.fault = {k, DosGeneralFailure, false};
+         }
+       },
+       0, correct, "15\r\n5\r\ntail", false},
+      {"a full token is converted before the reader asks for more",
+       Test3(answer, &fullToken, &scores),
+       [](FakePlatform& run, const FakePlatform&) {
+         run.readFailName = "ruv.out";
+         run.readFailAfter = 32;
+         run.readFailCode = DosReadFault;
+       },
+       IoBadNumber, "Runtime error 106 at 0000:0113.\r\n", scores, false},
+      {"a CR followed by the mark ends the line before the mark, and the line goes after the CR",
+       Test3(answer, &crMark, &scoreCrMark),
+       [](FakePlatform& run, const FakePlatform&) {
+         run.readFailName = "ruv.out";
+         run.readFailAfter = 4;  // the mark is the last byte the reader needs
+         run.readFailCode = DosReadFault;
+       },
+       0, correct, "15\r5\r\n", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.decision);
+    FakePlatform clean = r.world;
+    RunGrader(clean);
+    FakePlatform run = r.world;
+    r.plan(run, clean);
+    RunGrader(run);
+    EXPECT_EQ(run.exitStatus, r.status) << run.Log();
+    EXPECT_EQ(run.standardOutput, r.out);
+    EXPECT_EQ(run.files["PUNCTAJ.TXT"].bytes, r.score);
+    bool readFailed = false;
+    for (const FakePlatform::Call& c : run.calls) readFailed |= c.op == Op::Read && c.result != 0;
+    EXPECT_EQ(readFailed, r.readFails) << run.Log();
+    EXPECT_EQ(CheckRun(r.world, run, &clean), "");
+  }
+}
 
 TEST_F(FailureSweepTest, EveryCallFailingLeavesASoundEnd) {
   struct Plan {

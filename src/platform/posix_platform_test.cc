@@ -1,10 +1,11 @@
 // The POSIX host's own decisions: the command tail, the error table, names
-// found regardless of case, directories refused as on MS-DOS, and which
-// files are regular.
+// found regardless of case, directories refused as on MS-DOS, which files
+// are regular, and the break key's handler.
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,6 +278,33 @@ TEST_F(PosixFilesTest, AWriteRefusedForLackOfRoomIsShort) {
   EXPECT_EQ(written, 0);
   EXPECT_EQ(host.Write(handle, bytes, 4, written), 0);
   EXPECT_EQ(written, 4);
+}
+
+// A grader started with the break ignored (a background job, nohup) keeps
+// ignoring it; one started with the break's default action gets the
+// grader's handler, and both get back what they had.
+TEST(PosixBreakTest, AnInheritedIgnoredBreakStaysIgnored) {
+  struct sigaction saved = {};
+  ::sigaction(SIGINT, nullptr, &saved);
+  for (const auto inherited : {SIG_IGN, SIG_DFL}) {
+    struct sigaction start = {};
+    start.sa_handler = inherited;
+    ::sigaction(SIGINT, &start, nullptr);
+    PosixPlatform host(0, nullptr);
+    host.InstallHandlers([] {}, [] {});
+    struct sigaction now = {};
+    ::sigaction(SIGINT, nullptr, &now);
+    if (inherited == SIG_IGN) {
+      EXPECT_EQ(now.sa_handler, SIG_IGN);
+    } else {
+      EXPECT_NE(now.sa_handler, SIG_DFL);
+      EXPECT_NE(now.sa_handler, SIG_IGN);
+    }
+    host.RestoreHandlers();
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, inherited);
+  }
+  ::sigaction(SIGINT, &saved, nullptr);
 }
 
 }  // namespace

@@ -56,7 +56,11 @@ size_t FakePlatform::CountOf(Op op) const {
 
 FakePlatform::Decision FakePlatform::Gate(Op op, const char* name, uint16_t handle,
                                           int64_t amount) {
-  calls.push_back({op, name, handle, amount, 0});
+  const auto open = handles_.find(handle);
+  const uint32_t at = handle == 0              ? static_cast<uint32_t>(standardInputPos_)
+                      : open != handles_.end() ? open->second.position
+                                               : 0;
+  calls.push_back({op, name, handle, amount, 0, at});
   const uint32_t number = CallCount();
   if (number == appearAt) files[appearing].bytes = appearingBytes;
   const bool breaking = number == breakAt || (breaksFromThenOn && breakAt != 0 && number > breakAt);
@@ -68,12 +72,10 @@ FakePlatform::Decision FakePlatform::Gate(Op op, const char* name, uint16_t hand
   } else if (op == Op::Write && number == shortWriteAt) {
     decision.most = shortWriteBytes;
   } else if (op == Op::Read && !readFailName.empty() && readFailName == name) {
-    const auto open = handles_.find(handle);
-    const uint32_t position = open == handles_.end() ? 0 : open->second.position;
-    if (position >= readFailAfter) {
+    if (at >= readFailAfter) {
       decision.code = Finish(readFailCode);
     } else {
-      decision.most = readFailAfter - position;
+      decision.most = readFailAfter - at;
     }
   }
   return decision;

@@ -48,6 +48,7 @@ class FakePlatform final : public Platform {
     uint16_t handle;
     int64_t amount;  // bytes asked to read or write, or the seek offset
     uint16_t result;
+    uint32_t position = 0;  // of the handle's file when the call came
   };
 
   // The planned fault: call number `at` (counted from 1) fails with `code`,

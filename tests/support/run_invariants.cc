@@ -1,4 +1,6 @@
-// The checks every run of the grader on the in-memory host must pass.
+// The checks of every run of the grader on the in-memory host: what holds
+// for every run, and the one outcome each documented decision gives a run
+// with one planned failure.
 #include "support/run_invariants.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "process/fail_location.h"
 #include "process/run_error_report.h"
 #include "textio/pending_io.h"
+#include "textio/whole_number.h"
 
 namespace ruv::testing {
 namespace {
@@ -184,6 +187,41 @@ bool SameFile(const File& a, const File& b) {
          a.device == b.device;
 }
 
+// ---------------------------------------------------------------------------
+// The score file
+
+// The first end-of-file mark in the last 128 bytes, where the open cuts.
+std::optional<size_t> MarkOf(const std::string& bytes) {
+  const size_t start = bytes.size() > 128 ? bytes.size() - 128 : 0;
+  const size_t mark = bytes.find('\x1a', start);
+  if (mark == std::string::npos) return std::nullopt;
+  return mark;
+}
+
+// The score file once opened, before a line: a new one is empty, an
+// existing one is cut at its mark.
+std::optional<std::string> Opened(const FakePlatform& before) {
+  const File* b = Find(before, ScoreName);
+  if (b == nullptr) return std::string();
+  const std::optional<size_t> mark = MarkOf(b->bytes);
+  return mark ? b->bytes.substr(0, *mark) : b->bytes;
+}
+
+std::optional<std::string> ScoreOf(const FakePlatform& world) {
+  const File* f = Find(world, ScoreName);
+  if (f == nullptr) return std::nullopt;
+  return f->bytes;
+}
+
+// The score file when its cut at the mark failed and the line went on the
+// mark all the same, over the bytes the cut would have dropped.
+std::string WrittenOverMark(const std::string& before, const std::string& line) {
+  const size_t mark = *MarkOf(before);
+  const std::string tail = before.substr(mark);
+  return before.substr(0, mark) + line +
+         (tail.size() > line.size() ? tail.substr(line.size()) : "");
+}
+
 // Whether a short write of the score line was followed by a failed attempt
 // to take back what fitted: only then may a part of the line stay.
 bool TakeBackFailed(const FakePlatform& run) {
@@ -205,21 +243,9 @@ bool CutFailed(const FakePlatform& run) {
   return false;
 }
 
-// The score file when its cut at the mark failed and the line went on the
-// mark all the same, over the bytes the cut would have dropped; empty when
-// the file has no mark in its last 128 bytes.
-std::string WrittenOverMark(const std::string& before, const std::string& line) {
-  const size_t start = before.size() > 128 ? before.size() - 128 : 0;
-  const size_t mark = before.find('\x1a', start);
-  if (mark == std::string::npos) return "";
-  const std::string tail = before.substr(mark);
-  return before.substr(0, mark) + line +
-         (tail.size() > line.size() ? tail.substr(line.size()) : "");
-}
-
-// The score file after the run: the one before, perhaps cut at its first
-// mark in the last 128 bytes, then nothing or one of the allowed lines.
-// Sets gained when a line was added.
+// The score file after the run: as it was or cut at its mark, then nothing
+// or one of the allowed lines; when the cut failed, the line sits on the
+// mark; only a failed take-back leaves part of a line. Sets gained when a line was added.
 std::string CheckScoreFile(const FakePlatform& before, const FakePlatform& after,
                            const std::set<std::string>& lines, bool& gained) {
   gained = false;
@@ -229,34 +255,28 @@ std::string CheckScoreFile(const FakePlatform& before, const FakePlatform& after
   if (b != nullptr && (a->directory != b->directory || a->readOnly != b->readOnly)) {
     return "the score file changed its kind";
   }
-  std::vector<std::string> bases;
-  if (b == nullptr) {
-    bases.push_back("");
-  } else {
-    bases.push_back(b->bytes);
-    const size_t start = b->bytes.size() > 128 ? b->bytes.size() - 128 : 0;
-    const size_t mark = b->bytes.find('\x1a', start);
-    if (mark != std::string::npos) bases.push_back(b->bytes.substr(0, mark));
-  }
-  const bool partAllowed = TakeBackFailed(after);
-  if (b != nullptr && CutFailed(after)) {
+  if (b != nullptr && a->bytes == b->bytes) return "";
+  if (b != nullptr && CutFailed(after) && MarkOf(b->bytes)) {
     for (const std::string& line : lines) {
       if (a->bytes == WrittenOverMark(b->bytes, line)) {
         gained = true;
         return "";
       }
     }
+    return "a failed cut put no line on the mark: \"" + a->bytes + "\"";
   }
-  for (const std::string& base : bases) {
-    if (a->bytes == base) return "";
+  // Cut at its mark or not (when the search for the mark failed).
+  for (const std::string& base : {*Opened(before), b != nullptr ? b->bytes : std::string()}) {
     if (a->bytes.compare(0, base.size(), base) != 0) continue;
     const std::string added = a->bytes.substr(base.size());
+    if (added.empty()) return "";
     if (lines.count(added) != 0) {
       gained = true;
       return "";
     }
     for (const std::string& line : lines) {
-      if (partAllowed && added.size() < line.size() && line.compare(0, added.size(), added) == 0) {
+      if (TakeBackFailed(after) && added.size() < line.size() &&
+          line.compare(0, added.size(), added) == 0) {
         return "";
       }
     }
@@ -295,100 +315,371 @@ bool FaultsPlanned(const FakePlatform& run) {
 
 std::set<int> InjectedCodes(const FakePlatform& run) {
   std::set<int> codes;
-  if (run.fault.at != 0) {
-    codes.insert(run.fault.code);
-  }
+  if (run.fault.at != 0) codes.insert(run.fault.code);
   if (run.shortWriteAt != 0) codes.insert(IoShortWrite);
   if (!run.readFailName.empty()) codes.insert(run.readFailCode);
   return codes;
 }
 
-// Whether the contestant's open failed in the run, which makes the answer
-// absent whatever the clean run found: the open itself, or the look at
-// which file it is (only that open asks).
-bool ContestantOpenFailed(const FakePlatform& run) {
-  for (const FakePlatform::Call& c : run.calls) {
-    if (c.op == Op::Open && c.name == "ruv.out" && c.result != 0) return true;
-    if (c.op == Op::Identify && c.result != 0) return true;
+// Whether standard output failed to take a write or took less of it.
+bool OutputWriteFailed(const FakePlatform& run) {
+  for (size_t i = 0; i < run.calls.size(); ++i) {
+    const FakePlatform::Call& c = run.calls[i];
+    if (c.op != Op::Write || c.handle != 1) continue;
+    if (c.result != 0 || i + 1 == run.shortWriteAt) return true;
   }
   return false;
 }
 
-std::string ScoreBytes(const FakePlatform& world) {
-  const File* f = Find(world, ScoreName);
-  return f == nullptr ? "<none>" : f->bytes;
+// ---------------------------------------------------------------------------
+// The answers
+
+// How the reader meets an answer: it skips characters up to 32 and stops
+// at an end-of-file mark, gathers a token of up to 32 characters (a full
+// one ends there; a shorter one needs the character after it), then, when
+// the token is a number, seeks the CR and looks at the character after it
+// for an LF. Looking at the end of the file takes a read too, which counts
+// as one byte more.
+struct AnswerReading {
+  size_t tokenStart = 0;
+  size_t tokenEnd = 0;  // past the token and what ends it
+  size_t needed = 0;    // the bytes the reader must see, at the most
+};
+
+AnswerReading ReadingOf(const std::string& bytes) {
+  const size_t size = bytes.size();
+  const auto at = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+  AnswerReading r;
+  size_t i = 0;
+  for (; i < size && at(i) <= ' '; ++i) {
+    if (at(i) == 26) break;
+  }
+  r.tokenStart = r.tokenEnd = i;
+  if (i == size || at(i) == 26) {
+    r.needed = i == size ? size + 1 : i + 1;
+    return r;
+  }
+  while (i < size && i - r.tokenStart < 32 && at(i) > ' ') ++i;
+  const bool full = i - r.tokenStart == 32;
+  r.tokenEnd = full ? i : i + 1;
+  const std::string token = bytes.substr(r.tokenStart, i - r.tokenStart);
+  if (!ConvertWholeNumber(token.data(), static_cast<uint16_t>(token.size())).ok) {
+    r.needed = full ? i : std::min(i + 1, size + 1);
+    return r;
+  }
+  for (; i < size && at(i) != '\r'; ++i) {
+    if (at(i) == 26) break;
+  }
+  r.needed = i == size ? size + 1 : at(i) == 26 ? i + 1 : std::min(i + 2, size + 1);
+  return r;
 }
 
-// Whether the short write planned fell on standard output.
-bool ShortOnOutput(const FakePlatform& run) {
-  if (run.shortWriteAt == 0 || run.shortWriteAt > run.CallCount()) return false;
-  const FakePlatform::Call& c = run.calls[run.shortWriteAt - 1];
-  return c.op == Op::Write && c.handle == 1;
+// The code a read of the answer failing at position with code leaves: a
+// token it cuts is converted as far as it came, and one that is no number
+// then leaves 106 in place of the read's code.
+int CodeOfFailedRead(const std::string& bytes, size_t position, int code) {
+  const AnswerReading r = ReadingOf(bytes);
+  if (position <= r.tokenStart || position >= r.tokenEnd) return code;
+  const std::string part = bytes.substr(r.tokenStart, position - r.tokenStart);
+  return ConvertWholeNumber(part.data(), static_cast<uint16_t>(part.size())).ok ? code
+                                                                                : IoBadNumber;
 }
 
-// Whether a write of standard output's text failed or was cut short.
-bool OutputWriteFailed(const FakePlatform& run) {
+// ---------------------------------------------------------------------------
+// The one outcome a run with one planned failure must have
+
+struct Expected {
+  const char* row;  // the documented decision that sets it
+  int status;
+  std::string out;
+  std::optional<std::string> score;
+};
+
+// What the clean run printed and wrote, and the verdict's items.
+struct CleanRun {
+  const FakePlatform& run;
+  const FakePlatform& before;
+  Arguments args;
+  std::string referenceName;
+  Verdict verdict = Verdict::Unknown;
+  std::string body = {};  // standard output less the report
+  std::string line = {};  // the score line it added, "" for none
+  // The score file as the open left it, before a line.
+  std::optional<std::string> opened = {};
+  bool graded = false;
+  CheckSite closeSite = CheckSite::CorrectScoreClose;
+  // The verdict's text as the grader writes it, item by item, each with
+  // the check of its line.
+  std::vector<std::pair<std::string, CheckSite>> items = {};
+};
+
+void AddLine(CleanRun& c, std::vector<std::string> pieces, CheckSite site) {
+  pieces.push_back("\r\n");
+  for (const std::string& piece : pieces) c.items.emplace_back(piece, site);
+}
+
+// The two numbers of a whole incorrect verdict.
+void IncorrectNumbers(const std::string& body, std::string& got, std::string& ok) {
+  const size_t tu = body.find("Tu:") + 3;
+  got = body.substr(tu, body.find('\r', tu) - tu);
+  const size_t has = body.find("OK:") + 3;
+  ok = body.substr(has, body.find('\r', has) - has);
+}
+
+CleanRun Describe(const FakePlatform& before, const FakePlatform& clean) {
+  CleanRun c{clean, before, ArgumentsOf(before.commandTail), ReferenceNameOf(before.commandTail)};
+  const Printed printed = SplitOutput(clean);
+  c.body = printed.body;
+  c.verdict = VerdictOf(c.body, c.args).value_or(Verdict::Unknown);
+  c.graded = clean.exitStatus == 0;
+  if (c.graded) c.line = PointsLine(c.verdict, c.args);
+  c.opened = ScoreOf(clean);
+  if (c.opened) c.opened->resize(c.opened->size() - c.line.size());
+  const std::string test = std::to_string(c.args.test);
+  switch (c.verdict) {
+    case Verdict::Absent:
+      c.closeSite = CheckSite::AbsentScoreClose;
+      AddLine(c, {"Fisierul de iesire ", "ruv.out", "  ABSENT! - 0 puncte"}, CheckSite::AbsentLine);
+      break;
+    case Verdict::Correct:
+      c.closeSite = CheckSite::CorrectScoreClose;
+      AddLine(c, {"CONCURENT: ", c.args.name}, CheckSite::CorrectNameLine);
+      AddLine(c,
+              {"TESTUL ", test, " CORECT - ", std::to_string(TestPoints[c.args.test]), " puncte"},
+              CheckSite::CorrectTestLine);
+      break;
+    case Verdict::Incorrect: {
+      c.closeSite = CheckSite::IncorrectScoreClose;
+      std::string got, ok;
+      IncorrectNumbers(c.body, got, ok);
+      AddLine(c, {"Test ", test, " INCORECT 0 puncte"}, CheckSite::IncorrectTestLine);
+      AddLine(c, {"Nr obtinut    Tu:", got}, CheckSite::IncorrectContestantLine);
+      AddLine(c, {"              OK:", ok}, CheckSite::IncorrectReferenceLine);
+      break;
+    }
+    case Verdict::Unknown: break;
+  }
+  return c;
+}
+
+Expected Clean(const char* row, const CleanRun& c) {
+  return {row, c.run.exitStatus, c.run.standardOutput, ScoreOf(c.run)};
+}
+
+// The run ends at a check before any verdict text, with the score file as
+// it stands then.
+Expected FailsAt(const char* row, int code, FailLocation where, std::optional<std::string> score) {
+  return {row, code, ReportOf(code, where), std::move(score)};
+}
+
+// The index in the clean log of the call, among the calls of its kind on
+// its file before it.
+size_t Ordinal(const FakePlatform& run, uint32_t k) {
+  const FakePlatform::Call& call = run.calls[k - 1];
+  size_t n = 0;
+  for (uint32_t i = 0; i + 1 < k; ++i) {
+    n += run.calls[i].op == call.op && run.calls[i].name == call.name;
+  }
+  return n;
+}
+
+// Standard output failing to take the write of clean call k, which writes
+// bytes [start, start + amount) of the text, `kept` of them all the same:
+// a write in the end sequence loses them and changes nothing else; a write
+// while the verdict is written loses them, the rest of its item still goes
+// into the emptied buffer, and the check of that line ends the run.
+Expected OutputLoses(const CleanRun& c, uint32_t k, int code, size_t kept) {
+  size_t start = 0;
+  for (uint32_t i = 0; i + 1 < k; ++i) {
+    const FakePlatform::Call& w = c.run.calls[i];
+    if (w.op == Op::Write && w.handle == 1) start += static_cast<size_t>(w.amount);
+  }
+  const size_t amount = static_cast<size_t>(c.run.calls[k - 1].amount);
+  bool inEnd = true;
+  for (uint32_t i = k; i < c.run.CallCount(); ++i) {
+    inEnd = inEnd && !(c.run.calls[i].op == Op::Write && c.run.calls[i].handle == 1);
+  }
+  const std::string& out = c.run.standardOutput;
+  if (inEnd && (c.graded || c.run.exitStatus != 0) &&
+      (c.body.size() == start + amount || !c.graded)) {
+    // The close of standard output in the end sequence: nothing reads its
+    // code.
+    return {"a failed write of standard output's last text loses it", c.run.exitStatus,
+            out.substr(0, start + kept) + out.substr(start + amount), ScoreOf(c.run)};
+  }
+  const size_t last = start + amount - 1;
+  size_t offset = 0;
+  for (const auto& [text, site] : c.items) {
+    if (last < offset + text.size()) {
+      return {"a failed write of standard output ends the run at its line's check", code,
+              c.body.substr(0, start + kept) +
+                  c.body.substr(last + 1, offset + text.size() - last - 1) +
+                  ReportOf(code, LocationOf(site)),
+              c.opened};
+    }
+    offset += text.size();
+  }
+  return {"no row: a write of standard output past the verdict", -1, "", std::nullopt};
+}
+
+// The one outcome of the clean run's call k failing once with code.
+Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
+  const FakePlatform::Call& call = c.run.calls[k - 1];
+  const FakePlatform& before = c.before;
+  const bool existed = Find(before, ScoreName) != nullptr;
+  const std::optional<std::string>& opened = c.opened;
+  const std::optional<std::string> untouched = ScoreOf(before);
+  const FailLocation scoreOpen = LocationOf(CheckSite::ScoreOpen);
+  const FailLocation scoreCreate = LocationOf(CheckSite::ScoreCreate);
+  const bool absentCode =
+      code == DosFileNotFound || code == DosPathNotFound || code == DosAccessDenied;
+
+  if (call.op == Op::DeviceQuery) return Clean("a failed device query is no device", c);
+  if (call.op == Op::StandardText) {
+    return {"a failed report goes unnoticed", c.run.exitStatus,
+            c.run.standardOutput.substr(0, c.run.standardOutput.size() - RunErrorReportLength),
+            ScoreOf(c.run)};
+  }
+  if (call.op == Op::Open && call.name == c.referenceName && !c.referenceName.empty()) {
+    return FailsAt("a failed open of the reference ends the run", code,
+                   LocationOf(CheckSite::ReferenceOpen), untouched);
+  }
+  if (call.name == ScoreName) {
+    // The open, the lock and the first seek: what ends the open of an
+    // existing file, which is opened once more only when the host said
+    // it was not found, and what ends the create of a new one.
+    // When the search fell short (the last block read in part), the seek to
+    // the end after it is the one step left that can place the line, and
+    // the open fails without it rather than overwrite a byte.
+    const bool seek = call.op == Op::Seek;
+    const bool toMark = seek && k < c.run.CallCount() && c.run.calls[k].op == Op::Truncate;
+    const bool opening = call.op == Op::Open || call.op == Op::Lock ||
+                         (seek && Ordinal(c.run, k) == 0) ||
+                         (seek && existed && Ordinal(c.run, k) == 2 && !toMark);
+    if (opening && existed) {
+      if (code == DosFileNotFound)
+        return Clean("an existing score file not found is opened again", c);
+      return FailsAt("a failed open of an existing score file ends the run", code, scoreOpen,
+                     untouched);
+    }
+    if (call.op == Op::Open) return Clean("a missing score file whose open fails is created", c);
+    if (opening) {
+      return FailsAt("a new score file whose end cannot be found fails the create", code,
+                     scoreCreate, std::string());
+    }
+    if (call.op == Op::Exists) {
+      return FailsAt("a score file the host cannot tell about is never created", DosFileNotFound,
+                     scoreOpen, untouched);
+    }
+    if (call.op == Op::CreateNew) {
+      return FailsAt("a failed create of the score file ends the run", code, scoreCreate,
+                     untouched);
+    }
+    if (call.op == Op::Seek || call.op == Op::Read) {
+      // The seek to the last block, its read, the seek to the mark.
+      return {"a failed search for the mark appends at the end", c.run.exitStatus,
+              c.run.standardOutput, c.graded ? *untouched + c.line : *untouched};
+    }
+    if (call.op == Op::Truncate) {
+      return {"a failed cut puts the line on the mark", c.run.exitStatus, c.run.standardOutput,
+              c.graded ? WrittenOverMark(*untouched, c.line) : *untouched};
+    }
+    if (call.op == Op::Write) {
+      return {"a failed write of the score line ends the run at the close", code,
+              c.body + ReportOf(code, LocationOf(c.closeSite)), opened};
+    }
+    if (call.op == Op::Sync || call.op == Op::Close) {
+      return {"a failed sync or close ends the run at the close, the line written", code,
+              c.body + ReportOf(code, LocationOf(c.closeSite)), ScoreOf(c.run)};
+    }
+  }
+  // Only the answer's open asks which file a handle is on.
+  if ((call.name == "ruv.out" && call.op == Op::Open) || call.op == Op::Identify) {
+    if (absentCode) {
+      return {"an answer that cannot be opened for the contestant is absent", 0, AbsentText,
+              *opened + PointsLine(Verdict::Absent, c.args)};
+    }
+    return FailsAt("the grader's own failure at the answer's open ends the run", code,
+                   LocationOf(CheckSite::ContestantOpen), opened);
+  }
+  if (call.op == Op::Read && (call.name == "ruv.out" || call.name == c.referenceName)) {
+    const bool answer = call.name == "ruv.out";
+    const std::string& bytes =
+        call.handle == 0 ? before.standardInput : Find(before, call.name)->bytes;
+    return FailsAt(answer ? "a failed read of the answer ends the run"
+                          : "a failed read of the reference ends the run",
+                   CodeOfFailedRead(bytes, call.position, code),
+                   LocationOf(answer ? CheckSite::ContestantRead : CheckSite::ReferenceRead),
+                   opened);
+  }
+  if (call.op == Op::Write && call.handle == 1) return OutputLoses(c, k, code, 0);
+  return {"no row for this call", -1, "", std::nullopt};
+}
+
+// The one outcome of the clean run's write k cut short to `bytes`.
+Expected CutShort(const CleanRun& c, uint32_t k, uint16_t bytes) {
+  const FakePlatform::Call& call = c.run.calls[k - 1];
+  const size_t amount = static_cast<size_t>(call.amount);
+  if (bytes >= amount) return Clean("a write that fits is whole", c);
+  if (call.name == ScoreName) {
+    return {"a short write of the score line is taken back and ends the run at the close",
+            IoShortWrite, c.body + ReportOf(IoShortWrite, LocationOf(c.closeSite)), c.opened};
+  }
+  if (call.handle == 1 && c.before.standardOutputIsDevice) {
+    // A console's count is not even looked at.
+    const std::string& out = c.run.standardOutput;
+    size_t start = 0;
+    for (uint32_t i = 0; i + 1 < k; ++i) {
+      const FakePlatform::Call& w = c.run.calls[i];
+      if (w.op == Op::Write && w.handle == 1) start += static_cast<size_t>(w.amount);
+    }
+    return {"a short write on the console changes nothing but the text", c.run.exitStatus,
+            out.substr(0, start + bytes) + out.substr(start + amount), ScoreOf(c.run)};
+  }
+  if (call.handle == 1) return OutputLoses(c, k, IoShortWrite, bytes);
+  return {"no row for this write", -1, "", std::nullopt};
+}
+
+// The one outcome of the reads of one file failing after `after` bytes.
+Expected ReadsFailing(const CleanRun& c, const std::string& name, uint32_t after, int code) {
+  bool read = false;
+  for (const FakePlatform::Call& call : c.run.calls)
+    read = read || (call.op == Op::Read && call.name == name);
+  if (!read) return Clean("a file the run does not read", c);
+  const std::string& bytes = Find(c.before, name)->bytes;
+  if (name == ScoreName) {
+    // The read of the last block: a mark it does not deliver is not found.
+    const std::optional<size_t> mark = MarkOf(bytes);
+    if (!mark || *mark < after) return Clean("the mark was read", c);
+    return {"a failed search for the mark appends at the end", c.run.exitStatus,
+            c.run.standardOutput, c.graded ? bytes + c.line : bytes};
+  }
+  if (after >= ReadingOf(bytes).needed) return Clean("what the reader needs was read", c);
+  const CheckSite site = name == "ruv.out" ? CheckSite::ContestantRead : CheckSite::ReferenceRead;
+  return FailsAt(name == "ruv.out" ? "a failed read of the answer's line ends the run"
+                                   : "a failed read of the reference's line ends the run",
+                 CodeOfFailedRead(bytes, after, code), LocationOf(site), c.opened);
+}
+
+std::string Show(const std::optional<std::string>& score) {
+  return score ? "\"" + *score + "\"" : "<none>";
+}
+
+std::string Compare(const Expected& e, const FakePlatform& after) {
+  if (e.status < 0) return e.row;
+  if (after.exitStatus == e.status && after.standardOutput == e.out && ScoreOf(after) == e.score) {
+    return "";
+  }
+  return std::string(e.row) + ": expected status " + std::to_string(e.status) + ", output \"" +
+         e.out + "\", score " + Show(e.score);
+}
+
+// Whether a read of the file failed in the run.
+bool ReadFailedOn(const FakePlatform& run, const std::string& name) {
   for (const FakePlatform::Call& c : run.calls) {
-    if (c.op == Op::Write && c.handle == 1 && c.result != 0) return true;
+    if (c.op == Op::Read && c.name == name && c.result != 0) return true;
   }
-  return ShortOnOutput(run);
-}
-
-// A single failure where the program reports none: nothing else changes.
-std::string CheckUnreported(const FakePlatform& before, const FakePlatform& after,
-                            const FakePlatform& clean, const std::string& cleanLine) {
-  const FakePlatform::Fault& fault = after.fault;
-  if (fault.at == 0 || fault.fromThenOn || fault.at > clean.CallCount()) return "";
-  if (after.shortWriteAt != 0 || !after.readFailName.empty()) return "";
-  const FakePlatform::Call& c = clean.calls[fault.at - 1];
-  const bool same = after.exitStatus == clean.exitStatus &&
-                    after.standardOutput == clean.standardOutput &&
-                    ScoreBytes(after) == ScoreBytes(clean);
-  if (c.op == Op::DeviceQuery) return same ? "" : "a failed device query changed the run";
-
-  if (c.name == ScoreName && (c.op == Op::Seek || c.op == Op::Read || c.op == Op::Truncate)) {
-    const File* b = Find(before, ScoreName);
-    const bool uncut = b != nullptr && after.exitStatus == clean.exitStatus &&
-                       after.standardOutput == clean.standardOutput &&
-                       ScoreBytes(after) == b->bytes + cleanLine;
-    // When no step can put the position at the mark or at the end, the
-    // open fails rather than overwrite a byte.
-    const int code = *InjectedCodes(after).begin();  // the one fault planned
-    const bool refused = after.exitStatus == code && b != nullptr &&
-                         after.standardOutput == ReportOf(code, LocationOf(CheckSite::ScoreOpen)) &&
-                         ScoreBytes(after) == b->bytes;
-    // The end of a file just created cannot be found: the create fails.
-    const bool notCreated =
-        after.exitStatus == code && b == nullptr &&
-        after.standardOutput == ReportOf(code, LocationOf(CheckSite::ScoreCreate)) &&
-        ScoreBytes(after).empty();
-    // A failed cut still puts the line on the mark.
-    const bool overMark = b != nullptr && c.op == Op::Truncate &&
-                          after.exitStatus == clean.exitStatus &&
-                          after.standardOutput == clean.standardOutput &&
-                          ScoreBytes(after) == WrittenOverMark(b->bytes, cleanLine);
-    return same || uncut || refused || notCreated || overMark
-               ? ""
-               : "a failure inside the append-point search showed";
-  }
-
-  uint32_t lastOutputWrite = 0;
-  for (uint32_t i = 0; i < clean.CallCount(); ++i) {
-    if (clean.calls[i].op == Op::Write && clean.calls[i].handle == 1) lastOutputWrite = i + 1;
-  }
-  if (fault.at == lastOutputWrite) {
-    // The end sequence's close of standard output: its text is lost, and
-    // nothing else changes.
-    const size_t report = clean.CountOf(Op::StandardText) != 0 ? RunErrorReportLength : 0;
-    const size_t amount = static_cast<size_t>(c.amount);
-    const size_t start = clean.standardOutput.size() - report - amount;
-    const std::string expected =
-        clean.standardOutput.substr(0, start) + clean.standardOutput.substr(start + amount);
-    const bool kept = after.exitStatus == clean.exitStatus && after.standardOutput == expected &&
-                      ScoreBytes(after) == ScoreBytes(clean);
-    return kept ? "" : "a failed close of standard output changed the run";
-  }
-  return "";
+  return false;
 }
 
 }  // namespace
@@ -399,60 +690,25 @@ std::string ReferenceNameOf(const std::string& commandTail) {
   return words.empty() ? std::string() : words[0].substr(0, 1) + ".OUT";
 }
 
-std::string CheckRun(const FakePlatform& before, const FakePlatform& after,
-                     const FakePlatform* clean) {
+std::string CheckSound(const FakePlatform& before, const FakePlatform& after) {
   if (after.exitStatus < 0) return "the program did not end";
   const Arguments args = ArgumentsOf(before.commandTail);
   const int status = after.exitStatus;
 
   const Printed printed = SplitOutput(after);
   if (!printed.problem.empty()) return printed.problem;
-  // Standard output that fails to take a piece of its text loses it: the
-  // rest of the item goes on into the emptied buffer, so what it shows has a
-  // gap. Only its own text suffers.
-  const bool outputCut = clean != nullptr && OutputWriteFailed(after);
-  if (ShortOnOutput(after) && after.standardOutputIsDevice && after.fault.at == 0 &&
-      after.readFailName.empty()) {
-    // A console's count is not even looked at: nothing else changes.
-    const FakePlatform::Call& c = after.calls[after.shortWriteAt - 1];
-    const size_t asked = static_cast<size_t>(c.amount);
-    const size_t lost = asked > after.shortWriteBytes ? asked - after.shortWriteBytes : 0;
-    const bool kept = status == clean->exitStatus && ScoreBytes(after) == ScoreBytes(*clean) &&
-                      after.standardOutput.size() + lost == clean->standardOutput.size();
-    return kept ? "" : "a short write on the console changed the run";
-  }
   if (status != 0 && status != 255 && !printed.reported) return "a failure with no report";
 
-  // The verdicts the text may belong to, and the score lines that go with
-  // them.
-  std::set<std::string> lines;
+  // Standard output that fails to take a piece of its text loses it, so
+  // what it shows is then no verdict's text.
+  const bool outputCut = OutputWriteFailed(after);
   const std::optional<Verdict> verdict = VerdictOf(printed.body, args);
-  std::string cleanLine;
-  if (clean == nullptr) {
-    if (!verdict) return "standard output is no verdict";
-    if (*verdict == Verdict::Unknown) {
-      lines = {PointsLine(Verdict::Absent, args), PointsLine(Verdict::Correct, args)};
-    } else {
-      lines = {PointsLine(*verdict, args)};
-    }
+  if (!verdict && !outputCut) return "standard output is no verdict";
+  std::set<std::string> lines;
+  if (!verdict || *verdict == Verdict::Unknown) {
+    lines = {PointsLine(Verdict::Absent, args), PointsLine(Verdict::Correct, args)};
   } else {
-    const Printed cleanPrinted = SplitOutput(*clean);
-    const std::optional<Verdict> cleanVerdict = VerdictOf(cleanPrinted.body, args);
-    if (!cleanVerdict) return "the clean run printed no verdict";
-    const bool absentToo = ContestantOpenFailed(after);
-    bool matched = false;
-    if (outputCut || IsPrefix(printed.body, cleanPrinted.body)) {
-      matched = true;
-      if (*cleanVerdict != Verdict::Unknown) {
-        cleanLine = PointsLine(*cleanVerdict, args);
-        lines.insert(cleanLine);
-      }
-    }
-    if (absentToo && (outputCut || IsPrefix(printed.body, AbsentText))) {
-      matched = true;
-      lines.insert(PointsLine(Verdict::Absent, args));
-    }
-    if (!matched) return "standard output is not the clean run's verdict";
+    lines = {PointsLine(*verdict, args)};
   }
 
   bool gained = false;
@@ -460,21 +716,27 @@ std::string CheckRun(const FakePlatform& before, const FakePlatform& after,
     return problem;
   }
   if (status == 0 && !gained) return "a graded run added no score line";
+  if (status != 0 && status != 255 && gained && !printed.body.empty() &&
+      Find(after, ScoreName) != nullptr && !CutFailed(after)) {
+    // A run that failed after its line reached the file: only the close's
+    // own steps may fail then.
+    bool closing = false;
+    for (const FakePlatform::Call& c : after.calls) {
+      closing = closing ||
+                (c.name == ScoreName && (c.op == Op::Sync || c.op == Op::Close) && c.result != 0);
+    }
+    if (!closing && !outputCut) return "a failed run kept its score line";
+  }
   if (std::string problem = CheckOtherFiles(before, after); !problem.empty()) return problem;
   if (std::string problem = CheckCreation(before, after); !problem.empty()) return problem;
 
   if (status != 0) {
     // A code planned, one the host gave back (a failed query can leave an
-    // earlier code in force), or the code of a token left partly read.
+    // earlier code in force), or the code of a token that is no number.
     std::set<int> allowed = InjectedCodes(after);
-    allowed.insert(IoBadNumber);
+    allowed.insert({IoBadNumber, 255});
     for (const FakePlatform::Call& c : after.calls) {
       if (c.op != Op::StandardText) allowed.insert(c.result);
-    }
-    if (clean != nullptr) {
-      allowed.insert(clean->exitStatus);
-    } else {
-      allowed.insert({DosFileNotFound, DosAccessDenied});
     }
     if (allowed.count(status) == 0) return "the exit status " + std::to_string(status);
   }
@@ -482,8 +744,62 @@ std::string CheckRun(const FakePlatform& before, const FakePlatform& after,
       (!verdict || !IsComplete(printed.body, *verdict, args))) {
     return "a graded run printed no whole verdict";
   }
-  if (clean != nullptr) return CheckUnreported(before, after, *clean, cleanLine);
   return "";
+}
+
+std::string CheckAgainstClean(const FakePlatform& before, const FakePlatform& after,
+                              const FakePlatform& clean) {
+  const CleanRun c = Describe(before, clean);
+  const FakePlatform::Fault& fault = after.fault;
+  const bool faultOnly = fault.at != 0 && after.shortWriteAt == 0 && after.readFailName.empty();
+  const bool shortOnly = fault.at == 0 && after.shortWriteAt != 0 && after.readFailName.empty();
+  const bool readsOnly = fault.at == 0 && after.shortWriteAt == 0 && !after.readFailName.empty();
+
+  if (faultOnly && fault.at > clean.CallCount())
+    return Compare(Clean("a call never made", c), after);
+  if (faultOnly && !fault.fromThenOn) return Compare(OnceFailing(c, fault.at, fault.code), after);
+  if (shortOnly) {
+    if (after.shortWriteAt > clean.CallCount() ||
+        clean.calls[after.shortWriteAt - 1].op != Op::Write) {
+      return Compare(Clean("no write cut short", c), after);
+    }
+    return Compare(CutShort(c, after.shortWriteAt, after.shortWriteBytes), after);
+  }
+  if (readsOnly) {
+    const std::string& name = after.readFailName;
+    const Expected e = ReadsFailing(c, name, after.readFailAfter, after.readFailCode);
+    if (std::string problem = Compare(e, after); !problem.empty()) return problem;
+    // A read the reader does not need is never made.
+    if (name != ScoreName && Find(before, name) != nullptr &&
+        after.readFailAfter >= ReadingOf(Find(before, name)->bytes).needed &&
+        ReadFailedOn(after, name)) {
+      return "the reader asked for more of " + after.readFailName + " than it needs";
+    }
+    return "";
+  }
+
+  // Failures from then on, or several at once: the verdict is the clean
+  // run's, or the absent one when the answer's open failed for the
+  // contestant, as far as standard output took it.
+  const Printed printed = SplitOutput(after);
+  if (OutputWriteFailed(after)) return "";
+  bool absentToo = false;
+  for (const FakePlatform::Call& call : after.calls) {
+    const bool answerOpen =
+        (call.name == "ruv.out" && call.op == Op::Open) || call.op == Op::Identify;
+    absentToo = absentToo ||
+                (answerOpen && (call.result == DosFileNotFound || call.result == DosPathNotFound ||
+                                call.result == DosAccessDenied));
+  }
+  if (IsPrefix(printed.body, c.body)) return "";
+  if (absentToo && IsPrefix(printed.body, AbsentText)) return "";
+  return "standard output is not the clean run's verdict";
+}
+
+std::string CheckRun(const FakePlatform& before, const FakePlatform& after,
+                     const FakePlatform* clean) {
+  if (std::string problem = CheckSound(before, after); !problem.empty()) return problem;
+  return clean != nullptr ? CheckAgainstClean(before, after, *clean) : "";
 }
 
 }  // namespace ruv::testing

@@ -9,12 +9,27 @@
 
 namespace ruv::testing {
 
-// Checks one run. `before` is the world as it was set up, `after` the same
-// world once the grader ran on it. `clean`, when given, is the same world run
-// with no planned fault; the run is then held to it: the same verdict (or
-// the absent one, when the contestant's open was made to fail), and no change
-// at all where a failure goes unreported. Gives "" when the run was sound,
-// else what was wrong.
+// What holds for every run, with or without failures: it ended; a failure
+// has its one report, written last; the score file holds what it held, cut
+// at its mark or not, and at most one whole line of the verdict's points
+// (a part of one only when taking it back failed too); no other file
+// changed; the score file was created only after the host said it was
+// missing. `before` is the world as it was set up, `after` the same world
+// once the grader ran on it. Gives "" when the run was sound, else what was
+// wrong.
+std::string CheckSound(const FakePlatform& before, const FakePlatform& after);
+
+// Holds a run to `clean`, the same world run with no planned failure. With
+// one call failing once, one write cut short, or the reads of one file
+// failing after some bytes, the run must have the one outcome (exit status,
+// standard output, score file) that the decision for that step gives, and
+// make no read that the reader does not need; with failures from then on,
+// it prints the clean run's verdict (or the absent one, when the answer's
+// open failed for the contestant) as far as standard output took it.
+std::string CheckAgainstClean(const FakePlatform& before, const FakePlatform& after,
+                              const FakePlatform& clean);
+
+// CheckSound, then CheckAgainstClean when clean is given.
 std::string CheckRun(const FakePlatform& before, const FakePlatform& after,
                      const FakePlatform* clean = nullptr);
 
