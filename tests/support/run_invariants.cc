@@ -263,7 +263,6 @@ std::string CheckScoreFile(const FakePlatform& before, const FakePlatform& after
         return "";
       }
     }
-    return "a failed cut put no line on the mark: \"" + a->bytes + "\"";
   }
   // Cut at its mark or not (when the search for the mark failed).
   for (const std::string& base : {*Opened(before), b != nullptr ? b->bytes : std::string()}) {
@@ -568,7 +567,15 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
                      scoreCreate, std::string());
     }
     if (call.op == Op::Exists) {
-      return FailsAt("a score file the host cannot tell about is never created", DosFileNotFound,
+      // It counts as existing: opened once more when the open said it was
+      // not found, else the open's code ends the run.
+      int openCode = DosFileNotFound;
+      for (uint32_t i = 0; i + 1 < k; ++i) {
+        if (c.run.calls[i].name == ScoreName && c.run.calls[i].op == Op::Open) {
+          openCode = c.run.calls[i].result;
+        }
+      }
+      return FailsAt("a score file the host cannot tell about is never created", openCode,
                      scoreOpen, untouched);
     }
     if (call.op == Op::CreateNew) {
@@ -613,6 +620,7 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
                    opened);
   }
   if (call.op == Op::Write && call.handle == 1) return OutputLoses(c, k, code, 0);
+  if (call.op == Op::Close) return Clean("the close of a refused answer is not looked at", c);
   return {"no row for this call", -1, "", std::nullopt};
 }
 
