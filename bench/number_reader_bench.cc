@@ -7,8 +7,8 @@
 #include "memory_host.h"
 #include "textio/pending_io.h"
 #include "textio/text_file.h"
+#include "textio/text_read.h"
 #include "textio/text_write.h"
-#include "textio/whole_number.h"
 
 namespace ruv::bench {
 namespace {

@@ -20,7 +20,7 @@ set(RUV_SINGLE_SOURCE_COMMON
   src/textio/pending_io.h
   src/textio/text_file.h
   src/textio/text_write.h
-  src/textio/whole_number.h
+  src/textio/text_read.h
   src/process/fail_location.h
   src/grader/check_sites.h
   src/grader/grading_run.h
@@ -35,7 +35,7 @@ set(RUV_SINGLE_SOURCE_COMMON
   src/textio/pending_io.cc
   src/textio/text_file.cc
   src/textio/text_write.cc
-  src/textio/whole_number.cc
+  src/textio/text_read.cc
   src/grader/answers.cc
   src/checker/judge_files.cc
   src/checker/checker_output.cc

@@ -7,7 +7,7 @@
 
 #include "reader_probe.h"
 #include "textio/short_string.h"
-#include "textio/whole_number.h"
+#include "textio/text_read.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "support/fake_world.h"
 #include "textio/pending_io.h"
 #include "textio/text_file.h"
-#include "textio/whole_number.h"
+#include "textio/text_read.h"
 
 namespace ruv::fuzz {
 

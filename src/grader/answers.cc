@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 #include "textio/pending_io.h"
-#include "textio/whole_number.h"
+#include "textio/text_read.h"
 
 namespace ruv {
 namespace {

@@ -7,8 +7,8 @@
 #include "platform/platform.h"
 #include "process/start_stop.h"
 #include "textio/pending_io.h"
+#include "textio/text_read.h"
 #include "textio/text_write.h"
-#include "textio/whole_number.h"
 
 namespace ruv {
 

@@ -153,6 +153,8 @@ uint16_t FindCaseVariant(const char* name, char (&found)[256]) {
   if (dir < 0) return DosErrorOf(errno);
   uint16_t code = DosFileNotFound;
   for (;;) {
+    // getdents64 into the static buffer rather than readdir, which takes
+    // its buffer from the heap.
     long size = Gated([&] { return ::syscall(SYS_getdents64, dir, entries, sizeof entries); });
     if (size < 0) code = DosErrorOf(errno);
     if (size <= 0) break;
@@ -410,6 +412,8 @@ uint16_t PosixPlatform::Open(const char* name, OpenAccess access, uint16_t& hand
 
 uint16_t PosixPlatform::Exists(const char* name, bool& exists) {
   struct stat status = {};
+  // lstat, where Open follows links with open: a dangling link is a name
+  // that exists, so that the score file is never created through it.
   long found = Gated([&] { return static_cast<long>(::lstat(name, &status)); });
   exists = true;
   if (found < 0 && errno == ENOENT) {
@@ -477,6 +481,9 @@ uint16_t PosixPlatform::Write(uint16_t handle, const uint8_t* bytes, uint16_t co
     if (n == 0) break;
     written = static_cast<uint16_t>(written + n);
   }
+  // A write of zero bytes (which MS-DOS takes as "the end of the file is
+  // here") writes and cuts nothing; it is still a call on the system, where
+  // a break is noticed.
   if (count == 0) Gated([] { return 0L; });
   return 0;
 }

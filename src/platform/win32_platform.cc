@@ -281,6 +281,9 @@ uint16_t Win32Platform::Write(uint16_t handle, const uint8_t* bytes, uint16_t co
     if (n == 0) break;
     written = static_cast<uint16_t>(written + n);
   }
+  // A write of zero bytes (which MS-DOS takes as "the end of the file is
+  // here") writes and cuts nothing; it is still a call on the system, where
+  // a break is noticed.
   if (count == 0) Gated([] { return TRUE; });
   return 0;
 }

@@ -12,6 +12,9 @@
 
 namespace ruv {
 
+// The modes are marker values, not 0 to 3: a record that was never bound
+// (zeroed, or holding any other value) is told from a closed one, so an
+// operation on it fails with 102 instead of using a record never set up.
 enum class TextMode : uint16_t {
   Closed = 0xD7B0,
   Reading = 0xD7B1,

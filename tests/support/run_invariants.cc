@@ -14,7 +14,7 @@
 #include "process/fail_location.h"
 #include "process/run_error_report.h"
 #include "textio/pending_io.h"
-#include "textio/whole_number.h"
+#include "textio/text_read.h"
 
 namespace ruv::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The number reader and the converter, with every case read at every refill
 // cut.
-#include "textio/whole_number.h"
+#include "textio/text_read.h"
 
 #include <gtest/gtest.h>
 

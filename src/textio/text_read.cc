@@ -1,6 +1,7 @@
-// The number reader: one scanning loop over the buffer, two resumable
-// scanners, and the converter they share with ParseWholeNumber.
-#include "textio/whole_number.h"
+// Reading text files: one scanning loop over the buffer, two resumable
+// scanners (the whole number and the rest of a line), and the converter
+// they share with ParseWholeNumber.
+#include "textio/text_read.h"
 
 #include "textio/pending_io.h"
 
@@ -113,6 +114,9 @@ Conversion ConvertWholeNumber(const char* chars, uint16_t count) {
     return {true, static_cast<int32_t>(value), count};
   }
   for (; i < count; ++i) {
+    // A value of 2^28 or more with one more digit is at least 2,684,354,560,
+    // out of the signed 32-bit range for either sign: the conversion stops
+    // there, long before the sum could wrap.
     if (chars[i] < '0' || chars[i] > '9' || value >= 268435456u) {
       return {false, 0, i};
     }

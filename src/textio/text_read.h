@@ -1,4 +1,5 @@
-// Reading whole numbers from text files, and converting texts to them.
+// Reading text files: whole numbers and the rest of a line, through one
+// scanning loop; and converting texts to whole numbers.
 #pragma once
 
 #include <cstdint>
