@@ -100,13 +100,7 @@ Outcome RunOnce(Program program, const fs::path& dir, const Invocation& invocati
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   int waitStatus = 0;
   for (;;) {
-    rusage usage{};
-    const pid_t done = wait4(pid, &waitStatus, WNOHANG, &usage);
-    if (done == pid) {
-      outcome.maxRssKb = usage.ru_maxrss;
-      break;
-    }
-    if (done < 0 && errno != EINTR) break;
+    if (Ended(pid, waitStatus, outcome.maxRssKb)) break;
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << NameOf(program) << " did not end in time";
       kill(pid, SIGKILL);

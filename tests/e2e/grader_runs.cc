@@ -171,13 +171,7 @@ Outcome RunGraderOnce(const fs::path& dir, const RunOptions& options) {
       }
       continue;
     }
-    rusage usage{};
-    const pid_t done = wait4(pid, &waitStatus, WNOHANG, &usage);
-    if (done == pid) {
-      outcome.maxRssKb = usage.ru_maxrss;
-      break;
-    }
-    if (done < 0 && errno != EINTR) break;
+    if (Ended(pid, waitStatus, outcome.maxRssKb)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (WIFEXITED(waitStatus)) outcome.status = WEXITSTATUS(waitStatus);

@@ -2,7 +2,9 @@
 #include "support/program_runs.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +46,13 @@ void CloseFrom(int first) {
   for (long fd = first; fd < (last > 0 && last < 65536 ? last : 65536); ++fd) {
     close(static_cast<int>(fd));
   }
+}
+
+bool Ended(int pid, int& waitStatus, long& maxRssKb) {
+  rusage usage{};
+  const pid_t done = wait4(pid, &waitStatus, WNOHANG, &usage);
+  if (done == pid) maxRssKb = usage.ru_maxrss;
+  return done == pid || (done < 0 && errno != EINTR);
 }
 
 ScratchDir::ScratchDir(const std::string& prefix) {

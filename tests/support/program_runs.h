@@ -22,6 +22,11 @@ std::vector<std::string> CommandFrom(const char* variable, const char* builtPath
 // Closes every descriptor from first up; safe between fork and exec.
 void CloseFrom(int first);
 
+// Whether the child has ended, without waiting for it: its wait status and
+// peak resident memory (KiB) are then set. A wait that fails counts as an
+// end.
+bool Ended(int pid, int& waitStatus, long& maxRssKb);
+
 // A fresh directory under TMPDIR (else /tmp), that another user may reach,
 // removed with everything in it.
 class ScratchDir {
