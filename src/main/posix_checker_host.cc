@@ -18,6 +18,7 @@ alignas(PosixPlatform) unsigned char hostStorage[sizeof(PosixPlatform)];
 
 JudgeFilesPlatform& StartCheckerHost(int argc, char** argv) {
   auto* host = new (hostStorage) PosixPlatform(argc, argv);
+  PosixPlatform::IgnoreWriteSignals();
   auto* readAhead = new (readAheadStorage) ReadAheadPlatform(*host);
   auto* files = new (judgeFilesStorage) JudgeFilesPlatform(*readAhead);
   UseHost(*files);

@@ -334,12 +334,7 @@ void PosixPlatform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onD
   breakRoutine = onBreak;
   divideFaultRoutine = onDivideFault;
   breakPending = 0;
-  // A failed write is a code like any other, never the end of the process;
-  // these stay ignored to the end.
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, nullptr);
-  ::sigaction(SIGXFSZ, &ignore, nullptr);
+  IgnoreWriteSignals();
   ::sigprocmask(SIG_SETMASK, nullptr, &programMask);
   struct sigaction action = {};
   sigemptyset(&action.sa_mask);
@@ -356,6 +351,13 @@ void PosixPlatform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onD
   action.sa_handler = OnDivideFaultSignal;
   ::sigaction(SIGFPE, &action, &replacedDivideFault);
   handlersInstalled = true;
+}
+
+void PosixPlatform::IgnoreWriteSignals() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void PosixPlatform::RestoreHandlers() {

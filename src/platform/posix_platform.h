@@ -17,7 +17,7 @@ class PosixPlatform final : public Platform {
   CommandTail GetCommandTail() override;
   [[noreturn]] void Exit(uint8_t status) override;
   void WriteStandardText(const char* text, uint16_t count) override;
-  // Also keeps SIGPIPE and SIGXFSZ from ending the process, to its end.
+  // Also keeps writes from ending the process (IgnoreWriteSignals).
   void InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) override;
   void RestoreHandlers() override;
   uint32_t FreeStackBytes() override;
@@ -35,6 +35,11 @@ class PosixPlatform final : public Platform {
   uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
   bool IsRegularFile(uint16_t handle) override;
   uint16_t Close(uint16_t handle) override;
+
+  // Keeps SIGPIPE and SIGXFSZ from ending the process, to its end: a failed
+  // write is a code like any other. For a program that installs no
+  // handlers, such as a checker.
+  static void IgnoreWriteSignals();
 
  private:
   static constexpr uint8_t TailCapacity = 127;

@@ -30,6 +30,7 @@ constexpr uint32_t WinFileTooLarge = 223;        // ERROR_FILE_TOO_LARGE
 constexpr uint32_t WinNoData = 232;              // ERROR_NO_DATA (pipe closing)
 constexpr uint32_t WinDirectoryName = 267;       // ERROR_DIRECTORY
 constexpr uint32_t WinDeletePending = 303;       // ERROR_DELETE_PENDING
+constexpr uint32_t WinNoSuchDevice = 433;        // ERROR_NO_SUCH_DEVICE
 constexpr uint32_t WinElevationRequired = 740;   // ERROR_ELEVATION_REQUIRED
 constexpr uint32_t WinDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
 constexpr uint32_t WinPrivilegeNotHeld = 1314;   // ERROR_PRIVILEGE_NOT_HELD
@@ -55,6 +56,8 @@ constexpr ErrorMapping ErrorTable[] = {
     {WinFilenameTooLong, DosPathNotFound},
     {WinDirectoryName, DosPathNotFound},
     {WinCannotResolveName, DosPathNotFound},
+    // A socket or a device with nothing behind it: no file to open.
+    {WinNoSuchDevice, DosFileNotFound},
     {WinDeletePending, DosAccessDenied},
     {WinElevationRequired, DosAccessDenied},
     {WinPrivilegeNotHeld, DosAccessDenied},

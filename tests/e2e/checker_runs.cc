@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,10 +80,15 @@ Outcome RunOnce(Program program, const fs::path& dir, const Invocation& invocati
   const fs::path errPath = side / "stderr";
   const std::string input = invocation.input ? invocation.input->string() : "/dev/null";
   const std::string dirName = dir.string();
+  int gone[2] = {-1, -1};
+  if (invocation.outputReaderGone && pipe(gone) == 0) close(gone[0]);
   const pid_t pid = fork();
   if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
     const int in = open(input.c_str(), O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = invocation.outputReaderGone
+                        ? gone[1]
+                        : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || chdir(dirName.c_str()) != 0) _exit(126);
     dup2(in, 0);
@@ -92,6 +98,7 @@ Outcome RunOnce(Program program, const fs::path& dir, const Invocation& invocati
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  if (gone[1] >= 0) close(gone[1]);
   Outcome outcome;
   if (pid < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);

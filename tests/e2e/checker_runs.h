@@ -47,6 +47,8 @@ struct Invocation {
   std::optional<fs::path> input = {};
   // Words put before the program's command, e.g. to change the user.
   std::vector<std::string> wrapper = {};
+  // Standard output is a pipe whose reader has gone.
+  bool outputReaderGone = false;
 };
 
 // Runs the program in dir and waits for it (a minute at the most).

@@ -553,5 +553,33 @@ TEST(Checkers, CallAnAnswerThatMayNotBeReadTheJudgesFailure) {
   }
 }
 
+// A judge that stops reading a checker's standard output makes a write
+// there fail, and the failure is a code like any other: no checker is
+// ended by SIGPIPE, and each says its verdict as its protocol wants it.
+TEST(Checkers, OutputWhoseReaderHasGoneEndsNoChecker) {
+  if (OnWindows()) GTEST_SKIP() << "SIGPIPE is a Linux signal";
+  for (Program checker : Checkers()) {
+    SCOPED_TRACE(NameOf(checker));
+    ScratchDir dir;
+    PutAnswers(dir);
+    dir.Put("out", "42");
+    std::vector<std::string> args = {"in", "out", "ans"};
+    // The testlib protocol's verdict is its exit status; a CMS checker
+    // that cannot write its outcome fails the evaluation.
+    int status = 0;
+    if (checker == Program::KattisValidator) {
+      args = {"in", "ans", "fb/"};
+      status = 42;
+    } else if (checker == Program::CmsChecker) {
+      args = {"in", "ans", "out"};
+      status = 1;
+    }
+    const Outcome r = RunProgram(checker, dir.path(),
+                                 {.args = args, .input = dir / "out", .outputReaderGone = true});
+    EXPECT_EQ(r.signal, 0) << r;
+    EXPECT_EQ(r.status, status) << r;
+  }
+}
+
 }  // namespace
 }  // namespace ruv::testing

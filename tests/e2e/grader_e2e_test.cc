@@ -1017,58 +1017,54 @@ class BoundSocket {
   int fd_;
 };
 
-// With the score file in place, the grader holds the reference on
+// With the score file in place, the Linux grader holds the reference on
 // descriptor 3 and the score file on descriptor 4 when it opens the answer.
+// Under Wine the same cases hold: Wine shows a FIFO or a device as no disk
+// file, and a socket or a terminal as a device that does not exist.
 TEST(E2eHostileAnswers, AnAnswerCountsOnlyAsARegularFileOfItsOwn) {
   struct Case {
     const char* what;
     void (*arrange)(const Scratch&);
     bool graded;  // as a correct answer; else absent
-    bool linuxOnly;
   };
   const Case cases[] = {
       {"a FIFO with no writer",
-       [](const Scratch& s) { ASSERT_EQ(mkfifo((s.work() / "ruv.out").c_str(), 0644), 0); }, false,
-       true},
+       [](const Scratch& s) { ASSERT_EQ(mkfifo((s.work() / "ruv.out").c_str(), 0644), 0); }, false},
       {"a FIFO with a writer",
-       [](const Scratch& s) { ASSERT_EQ(mkfifo((s.work() / "ruv.out").c_str(), 0644), 0); }, false,
-       true},
+       [](const Scratch& s) { ASSERT_EQ(mkfifo((s.work() / "ruv.out").c_str(), 0644), 0); }, false},
       {"/dev/zero", [](const Scratch& s) { fs::create_symlink("/dev/zero", s.work() / "ruv.out"); },
-       false, true},
+       false},
       {"/dev/urandom",
-       [](const Scratch& s) { fs::create_symlink("/dev/urandom", s.work() / "ruv.out"); }, false,
-       true},
+       [](const Scratch& s) { fs::create_symlink("/dev/urandom", s.work() / "ruv.out"); }, false},
       {"/dev/tty", [](const Scratch& s) { fs::create_symlink("/dev/tty", s.work() / "ruv.out"); },
-       false, true},
-      {"a socket", [](const Scratch&) {}, false, true},
+       false},
+      {"a socket", [](const Scratch&) {}, false},
       {"the grader's own handle of the reference",
-       [](const Scratch& s) { fs::create_symlink("/proc/self/fd/3", s.work() / "ruv.out"); }, false,
-       true},
+       [](const Scratch& s) { fs::create_symlink("/proc/self/fd/3", s.work() / "ruv.out"); },
+       false},
       {"the grader's own handle of the score file",
-       [](const Scratch& s) { fs::create_symlink("/proc/self/fd/4", s.work() / "ruv.out"); }, false,
-       true},
+       [](const Scratch& s) { fs::create_symlink("/proc/self/fd/4", s.work() / "ruv.out"); },
+       false},
       {"a hard link to the reference",
        [](const Scratch& s) { fs::create_hard_link(s.work() / "3.OUT", s.work() / "ruv.out"); },
-       false, false},
+       false},
       {"a symbolic link to the reference",
-       [](const Scratch& s) { fs::create_symlink("3.OUT", s.work() / "ruv.out"); }, false, false},
+       [](const Scratch& s) { fs::create_symlink("3.OUT", s.work() / "ruv.out"); }, false},
       {"a symbolic link to the score file",
-       [](const Scratch& s) { fs::create_symlink("PUNCTAJ.TXT", s.work() / "ruv.out"); }, false,
-       false},
+       [](const Scratch& s) { fs::create_symlink("PUNCTAJ.TXT", s.work() / "ruv.out"); }, false},
       {"a dangling link",
-       [](const Scratch& s) { fs::create_symlink("nowhere", s.work() / "ruv.out"); }, false, false},
-      {"a directory", [](const Scratch& s) { fs::create_directory(s.work() / "ruv.out"); }, false,
-       false},
+       [](const Scratch& s) { fs::create_symlink("nowhere", s.work() / "ruv.out"); }, false},
+      {"a directory", [](const Scratch& s) { fs::create_directory(s.work() / "ruv.out"); }, false},
       {"a symbolic link to a regular file elsewhere",
        [](const Scratch& s) {
          WriteBytes(s.side("answer"), "4\r\n");
          fs::create_symlink(s.side("answer"), s.work() / "ruv.out");
        },
-       true, false},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.linuxOnly && OnWindows()) continue;
+
     Scratch s;
     s.PutAll({{"3.OUT", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});
     c.arrange(s);
