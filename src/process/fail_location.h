@@ -1,12 +1,11 @@
 // Where a failed check was made, as the run-error report names it, and the
 // places of the process frame's own checks.
 //
-// Each place is the one at which the MS-DOS grader made that check, a fixed
-// part and offset of its code that no build or host of this program
-// computes anew, so an operator's log of "Runtime error ... at PPPP:OOOO."
-// names the same step whichever grader wrote it. Part 0 is the grading run;
-// part 1 is the process frame. The grading run's places are in
-// grader/check_sites.h.
+// Each place is a constant of these tables, one per check site, and no
+// build or host computes one from its own code, so an operator's log of
+// "Runtime error ... at PPPP:OOOO." names the same step whichever build of
+// the grader wrote it. Part 0 is the grading run; part 1 is the process
+// frame. The grading run's places are in grader/check_sites.h.
 #pragma once
 
 #include <cstdint>
