@@ -303,8 +303,15 @@ PosixPlatform::PosixPlatform(int argc, char** argv) {
     const auto end = reinterpret_cast<uintptr_t>(file + std::strlen(file));
     if (end > stackTop_) stackTop_ = end;
   }
-  pageSize_ = ::getauxval(AT_PAGESZ) != 0 ? ::getauxval(AT_PAGESZ) : 4096;
-  stackTop_ = (stackTop_ | (pageSize_ - 1)) + 1;
+  const uintptr_t pageSize = ::getauxval(AT_PAGESZ) != 0 ? ::getauxval(AT_PAGESZ) : 4096;
+  stackTop_ = (stackTop_ | (pageSize - 1)) + 1;
+  // The stack grows a page at a time, while all its pages fit the limit.
+  struct rlimit limit = {};
+  if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    const uint64_t pages = limit.rlim_cur & ~uint64_t{pageSize - 1};
+    const uint64_t own = OwnStackNeed();
+    stackRoom_ = pages > own ? pages - own : 1;
+  }
   // A closed standard descriptor would be taken by the first file opened,
   // and text meant for the console would land in it.
   for (int fd = 0; fd <= 2; ++fd) {
@@ -370,16 +377,11 @@ void PosixPlatform::RestoreHandlers() {
 }
 
 uint32_t PosixPlatform::FreeStackBytes() {
-  struct rlimit limit = {};
-  if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-    return UINT32_MAX;
-  }
-  // The stack grows a page at a time, while all its pages fit the limit.
-  const uint64_t room = limit.rlim_cur & ~uint64_t{pageSize_ - 1};
+  if (stackRoom_ == 0) return UINT32_MAX;
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  const uint64_t used = (stackTop_ > here ? stackTop_ - here : 0) + OwnStackNeed();
-  if (used >= room) return 0;
-  const uint64_t free = room - used;
+  const uint64_t used = stackTop_ > here ? stackTop_ - here : 0;
+  if (used >= stackRoom_) return 0;
+  const uint64_t free = stackRoom_ - used;
   return free > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(free);
 }
 

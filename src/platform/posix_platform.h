@@ -64,7 +64,10 @@ class PosixPlatform final : public Platform {
   char tail_[TailCapacity];
   uint8_t tailLength_ = 0;
   uintptr_t stackTop_ = 0;
-  uintptr_t pageSize_ = 4096;
+  // The bytes of stack this process may have below stackTop_, less what the
+  // host itself needs below the program's check, read once at start: the
+  // limit does not change while the grader runs. 0 for no limit.
+  uint64_t stackRoom_ = 0;
   OwnFile ownFiles_[OwnFileCapacity];
 };
 

@@ -75,8 +75,12 @@ void ReadAheadPlatform::Serve(uint16_t handle) {
 uint16_t ReadAheadPlatform::Open(const char* name, OpenAccess access, uint16_t& handle) {
   const uint16_t code = host_.Open(name, access, handle);
   if (code != 0) return code;
-  Forget(handle);
-  if (access != OpenAccess::ReadWrite && host_.IsRegularFile(handle)) Serve(handle);
+  // A handle the host has reused may still hold a block.
+  if (access != OpenAccess::ReadWrite && host_.IsRegularFile(handle)) {
+    Serve(handle);
+  } else {
+    Forget(handle);
+  }
   return 0;
 }
 

@@ -159,8 +159,11 @@ uint16_t OpenTextHandle(TextFile& file) {
       file.transferRoutine = WriteBufferToDevice;
       file.flushRoutine = WriteBufferToDevice;
     } else {
-      code = named ? TakeForWriting(file) : 0;
-      if (code == 0 && !named && file.mode == TextMode::Appending) code = SeekAppendPoint(file);
+      if (named) {
+        code = TakeForWriting(file);
+      } else if (file.mode == TextMode::Appending) {
+        code = SeekAppendPoint(file);
+      }
       if (code != 0) {
         if (file.handle >= FirstOwnHandle) host.Close(file.handle);
         return code;
