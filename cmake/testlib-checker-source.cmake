@@ -52,7 +52,9 @@ set(RUV_SINGLE_SOURCE_WIN32
   src/main/win32_checker_host.cc
 )
 set(RUV_SINGLE_SOURCE_POSIX
+  src/platform/name_rule.h
   src/platform/posix_platform.h
+  src/platform/name_rule.cc
   src/platform/posix_platform.cc
   src/main/posix_checker_host.cc
 )

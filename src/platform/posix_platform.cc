@@ -17,6 +17,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/name_rule.h"
+
 extern char** environ;
 
 namespace ruv {
@@ -118,17 +120,6 @@ long Gated(Call call) {
   return result;
 }
 
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a);
-    unsigned char y = static_cast<unsigned char>(*b);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
-
 struct DirectoryEntryHeader {
   uint64_t inode;
   int64_t offset;
@@ -163,8 +154,8 @@ uint16_t FindCaseVariant(const char* name, char (&found)[256]) {
       const char* entryName = entries + at + offsetof(DirectoryEntryHeader, name);
       at += entry->length;
       if (std::strlen(entryName) >= sizeof found) continue;
-      if (!SameIgnoringCase(entryName, name)) continue;
-      if (code == 0 && std::strcmp(entryName, found) >= 0) continue;
+      if (!SameNameIgnoringCase(entryName, name)) continue;
+      if (code == 0 && !PrefersName(entryName, found)) continue;
       std::strcpy(found, entryName);
       code = 0;
     }
