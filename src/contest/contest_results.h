@@ -1,0 +1,50 @@
+// What a graded contest came to, as the sheets and the standings page show
+// it: every contestant with the verdict and points of each test, the list of
+// problems, and whether the results are whole.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ruv::contest {
+
+enum class Verdict {
+  Correct,
+  Incorrect,
+  Absent,
+  // An output that is a link or no regular file, graded absent without
+  // being followed.
+  AbsentNotRegular,
+  // The grader's run did not count (a status other than 0, a signal, a run
+  // stopped at the time limit, a score file without its new line).
+  NotGraded,
+};
+
+struct TestResult {
+  int test = 0;
+  Verdict verdict = Verdict::NotGraded;
+  // The points the line added; 0 for a run not graded.
+  int points = 0;
+  // For a run not graded: what it did, as the problem list says it
+  // ("status 2", "ended by signal 9", "stopped after 60 s").
+  std::string note;
+};
+
+struct ContestantResult {
+  std::string name;
+  std::vector<TestResult> tests;  // in test order
+  int total = 0;
+  // Every test of the contestant was graded.
+  bool complete = true;
+};
+
+struct ContestResults {
+  std::string contestName;
+  std::vector<int> tests;                     // the test numbers, in order
+  std::vector<ContestantResult> contestants;  // in the sheets' order
+  std::vector<std::string> problems;          // the lines of problems.txt
+  // The contest was interrupted before every contestant was graded.
+  bool incomplete = false;
+};
+
+}  // namespace ruv::contest
