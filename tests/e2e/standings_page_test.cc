@@ -1,0 +1,296 @@
+// The standings page as its readers get it: checked by an HTML validator
+// (Debian's tidy), and loaded from disk by a real browser (headless
+// Chromium), whose own dump of the document and print of the page are read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "contest/standings.h"
+#include "support/program_runs.h"
+#include "support/standings_table.h"
+
+namespace ruv::contest {
+namespace {
+
+namespace fs = std::filesystem;
+using ruv::testing::ReadBytes;
+using ruv::testing::ScratchDir;
+using ruv::testing::StandingsRows;
+using ruv::testing::TextOf;
+
+// The first of the names found on the PATH, or "".
+std::string FindProgram(std::initializer_list<const char*> names) {
+  const char* path = std::getenv("PATH");
+  for (const char* name : names) {
+    std::string dirs = path != nullptr ? path : "";
+    for (std::size_t start = 0; start <= dirs.size();) {
+      std::size_t end = dirs.find(':', start);
+      if (end == std::string::npos) end = dirs.size();
+      const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+      if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+      start = end + 1;
+    }
+  }
+  return "";
+}
+
+struct ToolRun {
+  int status = -1;  // the exit status; -1 for a signal or a run stopped
+  std::string out, err;
+};
+
+// Runs a tool in its own process group, standard output and error to files
+// in dir; the whole group is stopped after two minutes (a browser starts
+// processes of its own).
+ToolRun RunTool(const std::vector<std::string>& words, const fs::path& dir) {
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  const std::string outPath = (dir / "tool.out").string();
+  const std::string errPath = (dir / "tool.err").string();
+  ToolRun run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    ruv::testing::CloseFrom(3);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return run;
+  }
+  setpgid(pid, pid);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  int waitStatus = 0;
+  long maxRssKb = 0;
+  bool stopped = false;
+  while (!ruv::testing::Ended(pid, waitStatus, maxRssKb)) {
+    if (!stopped && std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << words[0] << " did not end in two minutes";
+      kill(-pid, SIGKILL);
+      stopped = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // What the browser left running dies with it.
+  kill(-pid, SIGKILL);
+  if (WIFEXITED(waitStatus) && !stopped) run.status = WEXITSTATUS(waitStatus);
+  run.out = ReadBytes(outPath);
+  run.err = ReadBytes(errPath);
+  return run;
+}
+
+TestResult Result(int test, Verdict verdict, int points, const std::string& note = "") {
+  return {test, verdict, points, note};
+}
+
+ContestantResult AllCorrect(const std::string& name, int points) {
+  ContestantResult c{name, {}, 0, true};
+  for (int t = 0; t < 10; ++t) {
+    c.tests.push_back(Result(t, t < points / 10 ? Verdict::Correct : Verdict::Incorrect,
+                             t < points / 10 ? 10 : 0));
+  }
+  c.total = points;
+  return c;
+}
+
+// A contest with every kind of cell, ties, a contestant not ranked and
+// texts that are markup.
+ContestResults SampleContest() {
+  ContestResults results;
+  results.contestName = "Finals <b>&</b> \"2026\"";
+  for (int t = 0; t < 10; ++t) results.tests.push_back(t);
+  ContestantResult mixed{"Popescu", {}, 0, true};
+  const Verdict verdicts[] = {Verdict::Correct, Verdict::Incorrect,        Verdict::Absent,
+                              Verdict::Correct, Verdict::AbsentNotRegular, Verdict::Correct,
+                              Verdict::Correct, Verdict::Correct,          Verdict::Incorrect,
+                              Verdict::Correct};
+  for (int t = 0; t < 10; ++t) {
+    const int points = verdicts[t] == Verdict::Correct ? 10 : 0;
+    mixed.tests.push_back(Result(t, verdicts[t], points));
+    mixed.total += points;
+  }
+  ContestantResult hung = AllCorrect("Ionescu", 100);
+  hung.tests[7] = Result(7, Verdict::NotGraded, 0, "stopped after 60 s");
+  hung.complete = false;
+  hung.total = 0;
+  results.contestants = {
+      AllCorrect("Georgescu", 60), hung, mixed, AllCorrect("Stan", 100), AllCorrect("anca", 60),
+      AllCorrect("Vlad", 0)};
+  results.problems = {"Ionescu test 7: not graded: stopped after 60 s",
+                      "Popescu test 4: graded absent: the output is a link",
+                      "Popescu: ignored: <script>PUNCTAJ.TXT</script> & notes.txt"};
+  results.incomplete = true;
+  return results;
+}
+
+class StandingsPage : public ::testing::Test {
+ protected:
+  fs::path Write(const ContestResults& results, const std::string& name = "standings.html") {
+    const fs::path path = dir_ / name;
+    ruv::testing::WriteBytes(path, RenderStandings(results));
+    return path;
+  }
+  // The browser's run on the page: its options, then what it is to do.
+  ToolRun Browse(const std::string& chromium, const fs::path& page, std::vector<std::string> what) {
+    std::vector<std::string> words = {
+        chromium,
+        "--headless",
+        // The tests run as root on CI, where the sandbox cannot start; the
+        // page is this program's own.
+        "--no-sandbox",
+        "--disable-gpu",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--user-data-dir=" + (dir_ / "profile").string(),
+    };
+    words.insert(words.end(), what.begin(), what.end());
+    words.push_back("file://" + page.string());
+    return RunTool(words, dir_.path());
+  }
+
+  ScratchDir dir_{"ruv-standings"};
+};
+
+TEST_F(StandingsPage, TidyFindsNothingToSay) {
+  const std::string tidy = FindProgram({"tidy"});
+  if (tidy.empty()) GTEST_SKIP() << "no tidy on the PATH (scripts/install-deps installs it)";
+  ContestResults whole = SampleContest();
+  whole.incomplete = false;
+  whole.problems.clear();
+  ContestResults empty;
+  const struct {
+    const char* name;
+    ContestResults results;
+  } pages[] = {{"sample", SampleContest()}, {"whole", whole}, {"empty", empty}};
+  for (const auto& page : pages) {
+    const fs::path path = Write(page.results, std::string(page.name) + ".html");
+    const ToolRun run = RunTool({tidy, "-q", "-e", "-utf8", path.string()}, dir_.path());
+    EXPECT_EQ(run.status, 0) << page.name << ":\n" << run.err << run.out;
+    EXPECT_EQ(run.err + run.out, "") << page.name;
+  }
+}
+
+TEST_F(StandingsPage, BrowserShowsTheRankingMarksAndProblems) {
+  const std::string chromium = FindProgram({"chromium", "chromium-headless-shell"});
+  if (chromium.empty()) {
+    GTEST_SKIP() << "no chromium on the PATH (scripts/install-deps installs it)";
+  }
+  const ContestResults results = SampleContest();
+  const ToolRun run = Browse(chromium, Write(results), {"--dump-dom"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string& dom = run.out;
+  ASSERT_NE(dom.find("</html>"), std::string::npos) << dom;
+
+  const auto rows = StandingsRows(dom);
+  std::vector<std::string> ranking;
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.cells.size(), 13u);
+    ranking.push_back(row.cells[0].text + " " + row.cells[1].text + " " + row.cells[12].text);
+  }
+  EXPECT_EQ(ranking, (std::vector<std::string>{
+                         "1 Stan 100",
+                         "2 anca 60",
+                         "2 Georgescu 60",
+                         "2 Popescu 60",
+                         "5 Vlad 0",
+                         "\u2013 Ionescu incomplete",
+                     }));
+  ASSERT_EQ(rows.size(), 6u);
+
+  // Popescu's cells, test 0 to 9: the letter beside the points, the class
+  // that colours it and the title that names it.
+  const char* popescu[][2] = {
+      {"v-c", "10 C"}, {"v-i", "0 I"},  {"v-a", "0 A"},  {"v-c", "10 C"}, {"v-l", "0 L"},
+      {"v-c", "10 C"}, {"v-c", "10 C"}, {"v-c", "10 C"}, {"v-i", "0 I"},  {"v-c", "10 C"},
+  };
+  for (int t = 0; t < 10; ++t) {
+    const auto& cell = rows[3].cells[static_cast<std::size_t>(t) + 2];
+    EXPECT_EQ(cell.cssClass, popescu[t][0]) << "test " << t;
+    EXPECT_EQ(cell.text, popescu[t][1]) << "test " << t;
+  }
+  const auto& hungCell = rows[5].cells[9];
+  EXPECT_EQ(hungCell.cssClass, "v-n");
+  EXPECT_EQ(hungCell.text, "\u2013 N");
+  EXPECT_EQ(hungCell.title, "not graded: stopped after 60 s");
+  EXPECT_EQ(rows[5].cssClass, "unranked");
+
+  // The contest's texts are shown as they are, never taken as markup.
+  EXPECT_EQ(dom.find("<script"), std::string::npos);
+  EXPECT_EQ(dom.find("<b>"), std::string::npos);
+  EXPECT_NE(dom.find("<title>Standings (incomplete): Finals &lt;b&gt;&amp;&lt;/b&gt; \"2026\""
+                     "</title>"),
+            std::string::npos);
+  const std::size_t list = dom.find("id=\"problems\"");
+  ASSERT_NE(list, std::string::npos);
+  std::vector<std::string> problems;
+  const std::string rest = dom.substr(list);
+  for (std::size_t at = rest.find("<li>"); at != std::string::npos;
+       at = rest.find("<li>", at + 1)) {
+    problems.push_back(TextOf(rest.substr(at, rest.find("</li>", at) - at)));
+  }
+  EXPECT_EQ(problems, results.problems);
+
+  EXPECT_NE(dom.find("id=\"incomplete\">Incomplete results:"), std::string::npos);
+  for (const char* meaning : {"C correct", "I incorrect", "A absent: no output",
+                              "L absent: the output is a link or no regular file",
+                              "N not graded: the run did not count"}) {
+    EXPECT_NE(TextOf(dom).find(meaning), std::string::npos) << meaning;
+  }
+}
+
+// The pages of a PDF, as Chromium writes it: one page object each.
+int PageCount(const std::string& pdf) {
+  int pages = 0;
+  for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+       at = pdf.find("/Type /Page", at + 1)) {
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  }
+  return pages;
+}
+
+TEST_F(StandingsPage, PrintsAboutFiftyContestantsAPage) {
+  const std::string chromium = FindProgram({"chromium", "chromium-headless-shell"});
+  if (chromium.empty()) {
+    GTEST_SKIP() << "no chromium on the PATH (scripts/install-deps installs it)";
+  }
+  // The first page holds the heading and the legend too: about 40 there,
+  // about 50 on each page after it.
+  const struct { int contestants, pages; } cases[] = {{30, 1}, {180, 4}};
+  for (const auto& c : cases) {
+    ContestResults results = SampleContest();
+    results.contestants.clear();
+    for (int i = 0; i < c.contestants; ++i) {
+      results.contestants.push_back(
+          AllCorrect("contestant" + std::to_string(1000 + i), i % 11 * 10));
+    }
+    results.problems = {"one problem"};
+    const fs::path pdf = dir_ / "standings.pdf";
+    fs::remove(pdf);
+    const ToolRun run = Browse(chromium, Write(results),
+                               {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(PageCount(ReadBytes(pdf)), c.pages) << c.contestants << " contestants";
+  }
+}
+
+}  // namespace
+}  // namespace ruv::contest
