@@ -5,7 +5,7 @@
 
 int main() {
   const int digit = std::getchar();
-  const bool valid = digit >= '0' && digit <= '9' && std::getchar() == '\n' &&
-                     std::getchar() == EOF;
+  const bool valid =
+      digit >= '0' && digit <= '9' && std::getchar() == '\n' && std::getchar() == EOF;
   return valid ? 42 : 43;
 }
