@@ -15,6 +15,7 @@
 
 set(RUV_SINGLE_SOURCE_COMMON
   src/platform/platform.h
+  src/platform/forwarding_platform.h
   src/platform/read_ahead.h
   src/textio/short_string.h
   src/textio/pending_io.h
