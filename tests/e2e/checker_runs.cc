@@ -71,39 +71,33 @@ Outcome RunOnce(Program program, const fs::path& dir, const Invocation& invocati
   std::vector<std::string> words = invocation.wrapper;
   for (const std::string& w : CommandOf(program)) words.push_back(w);
   for (const std::string& a : invocation.args) words.push_back(a);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
 
   ScratchDir side;
   const fs::path outPath = side / "stdout";
   const fs::path errPath = side / "stderr";
-  const std::string input = invocation.input ? invocation.input->string() : "/dev/null";
-  const std::string dirName = dir.string();
-  int gone[2] = {-1, -1};
-  if (invocation.outputReaderGone && pipe(gone) == 0) close(gone[0]);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    const int in = open(input.c_str(), O_RDONLY);
-    const int out = invocation.outputReaderGone
-                        ? gone[1]
-                        : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(dirName.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    CloseFrom(3);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  if (gone[1] >= 0) close(gone[1]);
   Outcome outcome;
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return outcome;
+  const int in = invocation.input ? open(invocation.input->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  int gone[2] = {-1, -1};
+  if (invocation.outputReaderGone && pipe2(gone, O_CLOEXEC) == 0) close(gone[0]);
+  const int out = invocation.outputReaderGone
+                      ? gone[1]
+                      : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_t pid = -1;
+  if ((invocation.input && in < 0) || out < 0 || err < 0) {
+    ADD_FAILURE() << "cannot set up the standard handles: " << std::strerror(errno);
+  } else {
+    pid = StartProgram({.words = words,
+                        .dir = dir,
+                        .input = in,
+                        .output = out,
+                        .error = err,
+                        .environment = invocation.environment});
   }
+  for (const int fd : {in, out, err}) {
+    if (fd >= 0) close(fd);
+  }
+  if (pid < 0) return outcome;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   int waitStatus = 0;
   for (;;) {

@@ -49,6 +49,8 @@ struct Invocation {
   std::vector<std::string> wrapper = {};
   // Standard output is a pipe whose reader has gone.
   bool outputReaderGone = false;
+  // "NAME=value" entries set over the tests' own environment.
+  std::vector<std::string> environment = {};
 };
 
 // Runs the program in dir and waits for it (a minute at the most).
