@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -20,29 +21,33 @@ namespace ruv::testing {
 
 namespace {
 
-struct ProgramEntry {
-  const char* name;
-  const char* variable;
-  const char* builtPath;
+constexpr ProgramRow Programs[] = {
+    {Program::Grader, "ruv-grader", "RUV_GRADER", RUV_GRADER_PATH},
+#define RUV_CHECKER(program, name, variable, path, windows, onInput, outcomeOnOutput, words, \
+                    statuses, protocol)                                                      \
+  {Program::program, name,  variable, path,    windows, onInput,                             \
+   outcomeOnOutput,  words, statuses, protocol},
+#include "checker_table.inc"
+#undef RUV_CHECKER
 };
 
-constexpr ProgramEntry Programs[] = {
-    {"ruv-grader", "RUV_GRADER", RUV_GRADER_PATH},
-    {"ruv-kattis-validator", "RUV_KATTIS_VALIDATOR", RUV_KATTIS_VALIDATOR_PATH},
-    {"ruv-testlib-checker", "RUV_TESTLIB_CHECKER", RUV_TESTLIB_CHECKER_PATH},
-    {"ruv-testlib-checker (single source)", "RUV_TESTLIB_CHECKER_SINGLE",
-     RUV_TESTLIB_CHECKER_SINGLE_PATH},
-    {"ruv-cms-checker", "RUV_CMS_CHECKER", RUV_CMS_CHECKER_PATH},
-};
-
-const ProgramEntry& EntryOf(Program program) { return Programs[static_cast<int>(program)]; }
+// The table is indexed by the program.
+constexpr bool RowsInStep() {
+  for (size_t i = 0; i < std::size(Programs); ++i) {
+    if (static_cast<size_t>(Programs[i].program) != i) return false;
+  }
+  return true;
+}
+static_assert(RowsInStep(), "each program's row sits at its place in the table");
 
 }  // namespace
 
-const char* NameOf(Program program) { return EntryOf(program).name; }
+const ProgramRow& RowOf(Program program) { return Programs[static_cast<size_t>(program)]; }
+
+const char* NameOf(Program program) { return RowOf(program).name; }
 
 std::vector<std::string> CommandOf(Program program) {
-  return CommandFrom(EntryOf(program).variable, EntryOf(program).builtPath);
+  return CommandFrom(RowOf(program).variable, RowOf(program).builtPath);
 }
 
 bool OnWindows() {
@@ -50,14 +55,41 @@ bool OnWindows() {
   return host != nullptr && std::string(host) == "windows";
 }
 
-std::vector<Program> TestlibCheckers() {
-  return {Program::TestlibChecker, Program::TestlibCheckerSingle};
+std::vector<Program> Checkers() {
+  std::vector<Program> checkers;
+  for (const ProgramRow& row : Programs) {
+    if (row.program != Program::Grader && (row.windows || !OnWindows())) {
+      checkers.push_back(row.program);
+    }
+  }
+  return checkers;
 }
 
-std::vector<Program> Checkers() {
-  if (OnWindows()) return TestlibCheckers();
-  return {Program::KattisValidator, Program::TestlibChecker, Program::TestlibCheckerSingle,
-          Program::CmsChecker};
+std::vector<Program> TestlibCheckers() {
+  std::vector<Program> checkers;
+  for (const Program checker : Checkers()) {
+    if (RowOf(checker).protocol == Protocol::Testlib) checkers.push_back(checker);
+  }
+  return checkers;
+}
+
+int StatusOf(Program checker, Judgement judgement) {
+  return RowOf(checker).statuses.of[static_cast<int>(judgement)];
+}
+
+Invocation CallOf(Program checker, const fs::path& dir, const PairFiles& files) {
+  const ProgramRow& row = RowOf(checker);
+  Invocation call;
+  for (int i = 0; i < row.words.count; ++i) {
+    switch (row.words.at[i]) {
+      case Word::Input: call.args.push_back(files.input); break;
+      case Word::Output: call.args.push_back(files.output); break;
+      case Word::Answer: call.args.push_back(files.answer); break;
+      case Word::Feedback: call.args.push_back(files.feedback); break;
+    }
+  }
+  if (row.outputOnStandardInput) call.input = dir / files.output;
+  return call;
 }
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
