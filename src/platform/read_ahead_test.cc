@@ -195,7 +195,7 @@ TEST(ReadAheadGradingTest, EndsEveryRunAsWithoutIt) {
     EXPECT_EQ(RunGrader(behind, readAhead), directStatus);
     EXPECT_EQ(behind.standardOutput, direct.standardOutput);
     for (const auto& [name, file] : direct.files) {
-      EXPECT_EQ(behind.files[name].bytes, file.bytes) << name;
+      EXPECT_EQ(behind.BytesOf(name), file.bytes) << name;
     }
     EXPECT_EQ(behind.files.size(), direct.files.size());
   }
