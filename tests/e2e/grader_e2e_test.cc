@@ -1103,7 +1103,9 @@ int RunAtStack(const std::string& program, const fs::path& dir, rlim_t limit, si
 // grader grades, or ends with 202 and its report: never with a signal.
 TEST(E2eStack, TheGraderNeverDiesWhereAProgramCanStart) {
 #if !defined(RUV_STATIC_GRADER_PATH)
-  GTEST_SKIP() << "the sanitizers' run-time cannot be linked statically, and needs far more stack";
+  GTEST_SKIP() << "the grader is measured only as it is released: the sanitizers' run-time "
+                  "cannot be linked statically and needs far more stack, and a coverage "
+                  "build's exit writes its data";
 #else
   if (OnWindows()) GTEST_SKIP() << "a stack limit is set on Linux processes only";
   Scratch s;
