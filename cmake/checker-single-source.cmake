@@ -13,13 +13,14 @@
 # A name that two files' anonymous namespaces share must then be used only
 # inside those namespaces; the compile of the single source checks it.
 #
-# Included by CMakeLists.txt, it gives the lists of files and the checkers
-# made this way; run as a script (cmake -DROOT=... -DCHECKER=testlib_checker
-# -DOUTPUT=... -P this file), it writes the source of one checker.
+# Included by CMakeLists.txt, it gives the lists of files (the checkers made
+# this way are those marked SINGLE_SOURCE in cmake/checkers.cmake); run as a
+# script (cmake -DROOT=... -DCHECKER=testlib_checker -DOUTPUT=... -P this
+# file), it writes the source of one checker.
 
-set(RUV_SINGLE_SOURCE_CHECKERS testlib_checker kattis_validator)
 set(RUV_SINGLE_SOURCE_HEADERS
   src/platform/platform.h
+  src/platform/forwarding_platform.h
   src/platform/read_ahead.h
   src/textio/short_string.h
   src/textio/pending_io.h
