@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,35 +47,23 @@ struct ToolRun {
   std::string out, err;
 };
 
-// Runs a tool in its own process group, standard output and error to files
-// in dir; the whole group is stopped after two minutes (a browser starts
-// processes of its own).
+// Runs a tool, standard output and error to files in dir; it is stopped
+// after two minutes.
 ToolRun RunTool(const std::vector<std::string>& words, const fs::path& dir) {
-  std::vector<char*> argv;
-  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  const std::string outPath = (dir / "tool.out").string();
-  const std::string errPath = (dir / "tool.err").string();
   ToolRun run;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    ruv::testing::CloseFrom(3);
-    execv(argv[0], argv.data());
-    _exit(127);
+  const fs::path outPath = dir / "tool.out";
+  const fs::path errPath = dir / "tool.err";
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_t pid = -1;
+  if (out < 0 || err < 0) {
+    ADD_FAILURE() << "cannot make " << outPath << " or " << errPath;
+  } else {
+    pid = ruv::testing::StartProgram({.words = words, .output = out, .error = err});
   }
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return run;
-  }
-  setpgid(pid, pid);
+  if (out >= 0) close(out);
+  if (err >= 0) close(err);
+  if (pid < 0) return run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   int waitStatus = 0;
   long maxRssKb = 0;
@@ -84,13 +71,11 @@ ToolRun RunTool(const std::vector<std::string>& words, const fs::path& dir) {
   while (!ruv::testing::Ended(pid, waitStatus, maxRssKb)) {
     if (!stopped && std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << words[0] << " did not end in two minutes";
-      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
       stopped = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  // What the browser left running dies with it.
-  kill(-pid, SIGKILL);
   if (WIFEXITED(waitStatus) && !stopped) run.status = WEXITSTATUS(waitStatus);
   run.out = ReadBytes(outPath);
   run.err = ReadBytes(errPath);
