@@ -297,9 +297,11 @@ TEST_F(TextFileTest, FailuresWhileSeekingTheAppendPointLoseNoByte) {
       TextFile& f = Bound("s.txt");
       OpenForAppending(f);
       if (PendingIoError != 0) {
-        // Only when the position could be put nowhere safe.
+        // Only when the position could be put nowhere safe; the handle it
+        // opened is closed again.
         EXPECT_EQ(f.mode, TextMode::Closed);
         EXPECT_EQ(Held("s.txt"), before);
+        EXPECT_EQ(fake.CountOf(Op::Close), 1u) << fake.Log();
         continue;
       }
       fake.fault = {};
@@ -337,6 +339,9 @@ TEST_F(TextFileTest, AShortWriteLeaves101DropsTheBufferAndTakesBackWhatFitted) {
   CloseTextFile(out);
   EXPECT_EQ(PendingIoError, IoShortWrite);
   EXPECT_EQ(fake.standardOutput, "12");
+  for (const auto& c : fake.calls) {
+    EXPECT_FALSE(c.handle == 1 && (c.op == Op::Seek || c.op == Op::Truncate)) << fake.Log();
+  }
 }
 
 TEST_F(TextFileTest, ADeviceWriteIgnoresItsCount) {
