@@ -46,6 +46,9 @@ const ReadCase ReadCases[] = {
     {"5\x1a", 5, 0, "\x1a", "\x1a"},
     {"$FF", 255, 0, "", ""},
     {"$ff", 255, 0, "", ""},
+    // Every end of each range of hex digits.
+    {"$aAfF09", 0xAAFF09, 0, "", ""},
+    {"$g", 0, IoBadNumber, "", ""},
     {"-$10", -16, 0, "", ""},
     {"+5", 5, 0, "", ""},
     {"-0", 0, 0, "", ""},
