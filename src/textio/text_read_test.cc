@@ -176,6 +176,13 @@ TEST_P(ReadWholeNumberTest, SkipRestOfLineCallsTheFlushRoutineOfAFileThatHasOne)
   SkipRestOfLine(f);
   EXPECT_EQ(flushCalls, 2);
   EXPECT_EQ(PendingIoError, 7);
+
+  // At the end of the file the skip has gone as far as it can.
+  PendingIoError = 0;
+  flushResult = 0;
+  SkipRestOfLine(f);
+  EXPECT_EQ(flushCalls, 3);
+  EXPECT_EQ(PendingIoError, 0);
 }
 
 TEST_P(ReadWholeNumberTest, RefusesWhileACodeIsPending) {
