@@ -243,6 +243,10 @@ TEST_F(GradingRunTest, AnAnswerThatIsNoFileOfItsOwnIsAbsent) {
     for (const auto& call : fake.calls) {
       EXPECT_FALSE(call.op == Op::Read && call.name != "PUNCTAJ.TXT") << fake.Log();
     }
+    // The answer was opened, and is closed again at once.
+    size_t closes = 0;
+    for (const auto& call : fake.calls) closes += call.op == Op::Close && call.name == "ruv.out";
+    EXPECT_EQ(closes, 1u) << fake.Log();
   }
 }
 

@@ -154,6 +154,7 @@ TEST_F(ReadAheadTest, LeavesTheHostAtTheProgramsPositionForOtherCalls) {
   EXPECT_EQ(Read(a, 1), "0");
   EXPECT_EQ(Read(a, 2), "12");
   EXPECT_EQ(readAhead.BufferedBytes(a), 7u);
+  EXPECT_EQ(readAhead.BufferedBytes(0), 0u);  // a handle with no block
   uint32_t position = 99;
   EXPECT_EQ(readAhead.Seek(a, 2, SeekOrigin::Current, position), 0);
   EXPECT_EQ(position, 5u);

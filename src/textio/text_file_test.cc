@@ -264,6 +264,20 @@ TEST_F(TextFileTest, AppendingCutsAtTheFirstMarkInTheLast128Bytes) {
   }
 }
 
+// The search looks only at the bytes its read gave: a short read leaves the
+// rest of the buffer as it was, and a mark there is none of the file's.
+TEST_F(TextFileTest, AppendingLooksOnlyAtTheBytesItRead) {
+  Bytes("s.txt") = "abcdef";
+  fake.readPiece = 2;
+  TextFile& f = Bound("s.txt");
+  f.ownBuffer[2] = 0x1A;  // left there by an earlier use of the record
+  OpenForAppending(f);
+  ASSERT_EQ(PendingIoError, 0);
+  WriteWholeNumber(f, 5, 0);
+  CloseTextFile(f);
+  EXPECT_EQ(Held("s.txt"), "abcdef5");
+}
+
 TEST_F(TextFileTest, AppendingToADeviceMakesNoSearch) {
   fake.files["con"] = {"\x1a", false, false, true};
   TextFile& f = Bound("con");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/fake_host_test.h"
+#include "textio/text_write.h"
 
 namespace ruv::testing {
 namespace {
@@ -211,6 +212,19 @@ TEST_P(ReadWholeNumberTest, RefusesAFileNotOpenForReading) {
   EXPECT_EQ(ReadWholeNumber(writing), 0);
   EXPECT_EQ(PendingIoError, IoNotOpenForReading);
   EXPECT_EQ(fake.CountOf(FakePlatform::Op::Read), 0u);
+
+  // A device open for writing has a flush routine: skipping a line of it is
+  // refused before that routine is reached.
+  PendingIoError = 0;
+  fake.standardOutputIsDevice = true;
+  TextFile console = {};
+  BindTextFile(console, Text(""));
+  CreateForWriting(console);
+  WriteText(console, Text("kept"), 0);
+  SkipRestOfLine(console);
+  EXPECT_EQ(PendingIoError, IoNotOpenForReading);
+  EXPECT_EQ(fake.standardOutput, "");
+  EXPECT_EQ(console.bufferPos, 4);
 }
 
 struct FailedReadCase {
@@ -307,6 +321,15 @@ TEST(ParseWholeNumberTest, OneCharacterTextsGiveADigitOrZero) {
     }
   }
   EXPECT_EQ(failingAtOne, 242);
+}
+
+// Only the text's own characters count, whatever lies past its length.
+TEST(ParseWholeNumberTest, ReadsNothingPastTheTextsLength) {
+  ShortString blanks = Text("   ");
+  blanks.length = 2;
+  uint16_t errorPosition = 0;
+  EXPECT_EQ(ParseWholeNumber(blanks, errorPosition), 0);
+  EXPECT_EQ(errorPosition, 3);
 }
 
 TEST(ParseWholeNumberTest, LeavesThePendingCodeAlone) {
