@@ -42,6 +42,7 @@ function(ruv_checker name)
 endfunction()
 
 ruv_checker(kattis_validator
+  SINGLE_SOURCE
   OUTPUT_ON_STANDARD_INPUT
   ARGS input answer feedback
   STATUSES 42 43 43 1
@@ -71,9 +72,10 @@ function(ruv_checker_target var name)
   set(${var} ${target} PARENT_SCOPE)
 endfunction()
 
-# ruv_checker_table(OUTPUT single_source_path): writes the rows as a C++
-# include for the tests, one RUV_CHECKER(...) each, with the programs' paths.
-function(ruv_checker_table output single_source_path)
+# ruv_checker_table(OUTPUT single_source_dir): writes the rows as a C++
+# include for the tests, one RUV_CHECKER(...) each, with the programs' paths;
+# a single source's program is single_source_dir/ruv-NAME.
+function(ruv_checker_table output single_source_dir)
   set(rows "")
   foreach(checker IN LISTS RUV_CHECKERS)
     ruv_checker_target(target ${checker})
@@ -109,7 +111,7 @@ function(ruv_checker_table output single_source_path)
       "${protocol})\n")
     if(RUV_CHECKER_${checker}_SINGLE_SOURCE)
       string(APPEND rows "RUV_CHECKER(${enum}Single, \"${target} (single source)\", "
-        "\"${variable}_SINGLE\", \"${single_source_path}\", ${flags}(Words{${args}}), "
+        "\"${variable}_SINGLE\", \"${single_source_dir}/${target}\", ${flags}(Words{${args}}), "
         "(Statuses{${statuses}}), ${protocol})\n")
     endif()
   endforeach()
