@@ -1,6 +1,7 @@
 // The POSIX host: descriptors behind MS-DOS handles, errno values mapped to
-// MS-DOS error numbers in one table, names found regardless of ASCII case,
-// and the break key (SIGINT) noticed at every call on the system.
+// MS-DOS error numbers (posix_errors.h), names found regardless of ASCII
+// case (posix_names.h), and the break key (SIGINT) noticed at every call on
+// the system (posix_gate.h).
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
@@ -17,7 +18,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/name_rule.h"
+#include "platform/posix_errors.h"
+#include "platform/posix_gate.h"
+#include "platform/posix_names.h"
 
 extern char** environ;
 
@@ -33,48 +36,11 @@ int DescriptorOf(uint16_t handle) {
   return handle < FirstOwnHandle ? handle : handle - HandleShift;
 }
 
-struct ErrorMapping {
-  int hostError;
-  uint16_t dosError;
-};
-
-constexpr ErrorMapping ErrorTable[] = {
-    {ENOENT, DosFileNotFound},
-    {ENOTDIR, DosPathNotFound},
-    {ENAMETOOLONG, DosPathNotFound},
-    {ELOOP, DosPathNotFound},
-    {EMFILE, DosTooManyOpenFiles},
-    {ENFILE, DosTooManyOpenFiles},
-    {EACCES, DosAccessDenied},
-    {EPERM, DosAccessDenied},
-    {EISDIR, DosAccessDenied},
-    {EROFS, DosAccessDenied},
-    {ETXTBSY, DosAccessDenied},
-    {EBADF, DosInvalidHandle},
-    {ENOMEM, DosNotEnoughMemory},
-    {EINVAL, DosInvalidAccess},
-    {ESPIPE, DosSeekError},
-    {EOVERFLOW, DosSeekError},
-    {EPIPE, DosWriteFault},
-    {EIO, DosGeneralFailure},
-    // A socket or a device with nothing behind it: no file to open.
-    {ENXIO, DosFileNotFound},
-    // The system's table of locks is full, as MS-DOS's sharing buffer was.
-    {ENOLCK, DosSharingBufferExceeded},
-};
-
-// A write that the disk's size or the file-size limit stops is a short
-// write, not a failure.
-bool IsRoomExhausted(int hostError) {
-  return hostError == ENOSPC || hostError == EDQUOT || hostError == EFBIG;
-}
-
-// The break key. While a call on the system is under way, the handler
-// jumps out of it, so no break can arrive between the check of the flag
-// and a call that then blocks.
-sigjmp_buf breakJump;
-volatile sig_atomic_t breakPending = 0;
-volatile sig_atomic_t inCall = 0;
+// The break key, noticed at the gate of every call on the system.
+using posix_gate::breakJump;
+using posix_gate::breakPending;
+using posix_gate::Gated;
+using posix_gate::inCall;
 BreakRoutine breakRoutine = nullptr;
 DivideFaultRoutine divideFaultRoutine = nullptr;
 struct sigaction replacedBreak;
@@ -97,72 +63,9 @@ void OnDivideFaultSignal(int) {
   _exit(200);
 }
 
-[[noreturn]] void NoticeBreak() {
-  inCall = 0;
-  breakPending = 0;
-  // The jump out of the handler skipped the return that would unblock
-  // SIGINT; a break during the end sequence must still come in.
-  ::sigprocmask(SIG_SETMASK, &programMask, nullptr);
-  breakRoutine();
-  _exit(255);
-}
-
-// Runs one call on the system; a break noticed before or during it goes
-// to the break routine instead.
-template <typename Call>
-long Gated(Call call) {
-  if (sigsetjmp(breakJump, 0) != 0) NoticeBreak();
-  inCall = 1;
-  if (breakPending != 0) NoticeBreak();
-  long result = call();
-  inCall = 0;
-  if (breakPending != 0) NoticeBreak();
-  return result;
-}
-
-struct DirectoryEntryHeader {
-  uint64_t inode;
-  int64_t offset;
-  unsigned short length;
-  unsigned char type;
-  char name[1];
-};
-
-// The directory listing's buffer and the names found or formed: too large
-// for the stack, which may be as small as a few kilobytes. One run uses
-// each for one call at a time.
-alignas(8) char entries[8192];
+// The names found or formed: too large for the stack, which may be as
+// small as a few kilobytes. One run uses it for one call at a time.
 char nameFound[256];
-
-// Finds the entry of the current directory whose name equals name ignoring
-// ASCII case, the first in byte order when several do. Gives 0 when one is
-// found, 2 when none is, and the code of a failure to list the directory.
-uint16_t FindCaseVariant(const char* name, char (&found)[256]) {
-  if (std::strchr(name, '/') != nullptr) return DosFileNotFound;
-  int dir = static_cast<int>(
-      Gated([] { return static_cast<long>(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }));
-  if (dir < 0) return DosErrorOf(errno);
-  uint16_t code = DosFileNotFound;
-  for (;;) {
-    // getdents64 into the static buffer rather than readdir, which takes
-    // its buffer from the heap.
-    long size = Gated([&] { return ::syscall(SYS_getdents64, dir, entries, sizeof entries); });
-    if (size < 0) code = DosErrorOf(errno);
-    if (size <= 0) break;
-    for (long at = 0; at < size;) {
-      const auto* entry = reinterpret_cast<const DirectoryEntryHeader*>(entries + at);
-      const char* entryName = entries + at + offsetof(DirectoryEntryHeader, name);
-      at += entry->length;
-      if (std::strlen(entryName) >= sizeof found) continue;
-      if (!SameNameIgnoringCase(entryName, name)) continue;
-      if (code == 0 && !PrefersName(entryName, found)) continue;
-      std::strcpy(found, entryName);
-      code = 0;
-    }
-  }
-  ::close(dir);
-  return code;
-}
 
 int OpenDescriptor(const char* name, int flags) {
   return static_cast<int>(
@@ -218,6 +121,24 @@ int OpenNamed(const char* name, int flags) {
 
 }  // namespace
 
+namespace posix_gate {
+
+sigjmp_buf breakJump;
+volatile sig_atomic_t breakPending = 0;
+volatile sig_atomic_t inCall = 0;
+
+void NoticeBreak() {
+  inCall = 0;
+  breakPending = 0;
+  // The jump out of the handler skipped the return that would unblock
+  // SIGINT; a break during the end sequence must still come in.
+  ::sigprocmask(SIG_SETMASK, &programMask, nullptr);
+  breakRoutine();
+  _exit(255);
+}
+
+}  // namespace posix_gate
+
 PosixPlatform::OwnFile* PosixPlatform::OwnFileOf(uint16_t handle) {
   if (handle < FirstOwnHandle) return nullptr;
   const int descriptor = DescriptorOf(handle);
@@ -266,13 +187,6 @@ uint64_t OwnStackNeed() {
 }
 
 }  // namespace
-
-uint16_t DosErrorOf(int hostError) {
-  for (const ErrorMapping& m : ErrorTable) {
-    if (m.hostError == hostError) return m.dosError;
-  }
-  return DosGeneralFailure;
-}
 
 PosixPlatform::PosixPlatform(int argc, char** argv) {
   stackTop_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));

@@ -71,8 +71,4 @@ class PosixPlatform final : public Platform {
   OwnFile ownFiles_[OwnFileCapacity];
 };
 
-// The MS-DOS error number for a host errno value; every value not in the
-// table gives 31 (general failure).
-uint16_t DosErrorOf(int hostError);
-
 }  // namespace ruv
