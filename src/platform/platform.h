@@ -21,6 +21,7 @@ inline constexpr uint16_t DosInvalidAccess = 12;
 inline constexpr uint16_t DosSeekError = 25;
 inline constexpr uint16_t DosWriteFault = 29;
 inline constexpr uint16_t DosGeneralFailure = 31;
+inline constexpr uint16_t DosSharingViolation = 32;
 inline constexpr uint16_t DosSharingBufferExceeded = 36;
 inline constexpr uint16_t DosFileExists = 80;
 
@@ -50,10 +51,12 @@ struct CommandTail {
 // What a handle is open on: whether it is a regular disk file, and which
 // file, so that two handles on one file (through a link, or the same name)
 // can be told apart from handles on two files.
+// A file opened for writing through a symbolic link says so.
 struct FileIdentity {
   bool regular;
   uint64_t volume;
   uint64_t index;
+  bool throughLink = false;
 };
 
 // Routines the process installs for the break key and the divide fault. Both

@@ -31,19 +31,26 @@ struct DirectoryEntryHeader {
 // small as a few kilobytes.
 alignas(8) char entries[8192];
 
+// A directory this user may search but not read (mode 0300) cannot be
+// listed: the name as spelled is the only one there is to look for.
+uint16_t NotListed(int hostError) {
+  return hostError == EACCES || hostError == EPERM ? DosFileNotFound : DosErrorOf(hostError);
+}
+
 }  // namespace
 
-uint16_t FindCaseVariant(const char* name, char (&found)[256]) {
+uint16_t FindCaseVariant(const char* name, char (&found)[256], int* keep) {
+  if (keep != nullptr) *keep = -1;
   if (std::strchr(name, '/') != nullptr) return DosFileNotFound;
   int dir = static_cast<int>(
       Gated([] { return static_cast<long>(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }));
-  if (dir < 0) return DosErrorOf(errno);
+  if (dir < 0) return NotListed(errno);
   uint16_t code = DosFileNotFound;
   for (;;) {
     // getdents64 into the static buffer rather than readdir, which takes
     // its buffer from the heap.
     long size = Gated([&] { return ::syscall(SYS_getdents64, dir, entries, sizeof entries); });
-    if (size < 0) code = DosErrorOf(errno);
+    if (size < 0) code = NotListed(errno);
     if (size <= 0) break;
     for (long at = 0; at < size;) {
       const auto* entry = reinterpret_cast<const DirectoryEntryHeader*>(entries + at);
@@ -56,7 +63,11 @@ uint16_t FindCaseVariant(const char* name, char (&found)[256]) {
       code = 0;
     }
   }
-  ::close(dir);
+  if (code == DosFileNotFound && keep != nullptr) {
+    *keep = dir;
+  } else {
+    ::close(dir);
+  }
   return code;
 }
 

@@ -207,12 +207,13 @@ TEST_F(PosixFilesTest, IdentifiesTheFileBehindAHandle) {
   EXPECT_EQ(host.Identify(0, standard), 0);
 }
 
-// A FIFO with no writer opens at once, and reads from it wait again.
+// A FIFO with no writer opens at once, and reads from it do not wait
+// either: nothing the contestant gives can hold the run.
 TEST_F(PosixFilesTest, AnOpenThatMustNotWaitReturnsAtOnce) {
   ASSERT_EQ(::mkfifo("ruv.out", 0644), 0);
   uint16_t handle = 0;
   ASSERT_EQ(host.Open("ruv.out", OpenAccess::ReadOnlyNoWait, handle), 0);
-  EXPECT_EQ(::fcntl(handle - 2, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(handle - 2, F_GETFL) & O_NONBLOCK, 0);
   FileIdentity id = {};
   EXPECT_EQ(host.Identify(handle, id), 0);
   EXPECT_FALSE(id.regular);
