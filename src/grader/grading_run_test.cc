@@ -293,11 +293,21 @@ TEST_F(GradingRunTest, TheGradersOwnFailureAtTheAnswersOpenEndsTheRun) {
 
 // A failed sync, like a short write, is the close's failure: the run ends
 // after the verdict with the code at the close's place.
-TEST_F(GradingRunTest, AScoreLineThatCannotBeSyncedEndsTheRunAtTheClose) {
-  fake.fault = {CallOf(World(), Op::Sync, "PUNCTAJ.TXT"), DosGeneralFailure, false};
-  EXPECT_EQ(Grade(), DosGeneralFailure) << fake.Log();
-  EXPECT_EQ(fake.standardOutput, std::string(Correct3) + "Runtime error 031 at 0000:0266.\r\n");
-  EXPECT_EQ(fake.calls[fake.fault.at].op, Op::Close);
+// A line that cannot be put on the device is taken back before the run
+// reports it, so that grading the test again counts its points once.
+TEST_F(GradingRunTest, AScoreLineThatCannotBeSyncedIsTakenBackAndEndsTheRunAtTheClose) {
+  for (const char* before : {"", "15\r\n"}) {
+    fake = World();
+    fake.files["PUNCTAJ.TXT"].bytes = before;
+    fake.fault = {CallOf(fake, Op::Sync, "PUNCTAJ.TXT"), DosGeneralFailure, false};
+    EXPECT_EQ(Grade(), DosGeneralFailure) << fake.Log();
+    EXPECT_EQ(fake.standardOutput, std::string(Correct3) + "Runtime error 031 at 0000:0266.\r\n");
+    EXPECT_EQ(Score(), before);
+    ASSERT_GT(fake.CallCount(), fake.fault.at + 2);
+    EXPECT_EQ(fake.calls[fake.fault.at].op, Op::Seek);
+    EXPECT_EQ(fake.calls[fake.fault.at + 1].op, Op::Truncate);
+    EXPECT_EQ(fake.calls[fake.fault.at + 2].op, Op::Close);
+  }
 }
 
 // A lock that cannot be had fails the score file's open or its create.

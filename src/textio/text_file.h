@@ -42,6 +42,9 @@ struct TextFile {
   TextRoutine transferRoutine;
   TextRoutine flushRoutine;
   TextRoutine closeRoutine;
+  // Bytes this open has put in a named file, taken back when they cannot
+  // be put on the device.
+  uint32_t bytesWritten;
   char name[NameCapacity];  // at most 79 characters and a 0
   uint8_t ownBuffer[BufferCapacity];
 };

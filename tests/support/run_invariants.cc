@@ -595,8 +595,12 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
       return {"a failed write of the score line ends the run at the close", code,
               c.body + ReportOf(code, LocationOf(c.closeSite)), opened};
     }
-    if (call.op == Op::Sync || call.op == Op::Close) {
-      return {"a failed sync or close ends the run at the close, the line written", code,
+    if (call.op == Op::Sync) {
+      return {"a failed sync takes the line back and ends the run at the close", code,
+              c.body + ReportOf(code, LocationOf(c.closeSite)), opened};
+    }
+    if (call.op == Op::Close) {
+      return {"a failed close ends the run at the close, the line synced", code,
               c.body + ReportOf(code, LocationOf(c.closeSite)), ScoreOf(c.run)};
     }
   }
