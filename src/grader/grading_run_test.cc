@@ -247,9 +247,9 @@ TEST_F(GradingRunTest, AnAnswerThatIsNoFileOfItsOwnIsAbsent) {
   }
 }
 
-// The answer is absent when it is not there for the contestant; when the
-// grader itself fails at its open, the run ends with that code at the
-// open's own place and the score file gains no line.
+// The answer is absent whatever the contestant's file makes of its open;
+// when the grader itself fails there (no handle, no memory, the device), the run ends with that
+// code at the open's own place and the score file gains no line.
 TEST_F(GradingRunTest, TheGradersOwnFailureAtTheAnswersOpenEndsTheRun) {
   struct Case {
     uint16_t code;
@@ -257,17 +257,13 @@ TEST_F(GradingRunTest, TheGradersOwnFailureAtTheAnswersOpenEndsTheRun) {
     bool absent;
   };
   const Case cases[] = {
-      {DosFileNotFound, Op::Open, true},
-      {DosPathNotFound, Op::Open, true},
-      {DosAccessDenied, Op::Open, true},
-      {DosTooManyOpenFiles, Op::Open, false},
-      {DosNotEnoughMemory, Op::Open, false},
-      {DosWriteFault, Op::Open, false},
-      {DosReadFault, Op::Open, false},
-      {DosGeneralFailure, Op::Open, false},
-      {152, Op::Open, false},  // a drive not ready
-      {DosGeneralFailure, Op::Identify, false},
-      {DosInvalidHandle, Op::Identify, false},
+      {DosFileNotFound, Op::Open, true},        {DosPathNotFound, Op::Open, true},
+      {DosAccessDenied, Op::Open, true},        {DosInvalidAccess, Op::Open, true},
+      {DosSharingViolation, Op::Open, true},  // another program's lease
+      {DosTooManyOpenFiles, Op::Open, false},   {DosNotEnoughMemory, Op::Open, false},
+      {DosWriteFault, Op::Open, false},         {DosReadFault, Op::Open, false},
+      {DosGeneralFailure, Op::Open, false},     {152, Op::Open, false},  // a drive not ready
+      {DosGeneralFailure, Op::Identify, false}, {DosInvalidHandle, Op::Identify, false},
   };
   for (const Case& c : cases) {
     fake = World();

@@ -530,8 +530,11 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
   const std::optional<std::string> untouched = ScoreOf(before);
   const FailLocation scoreOpen = LocationOf(CheckSite::ScoreOpen);
   const FailLocation scoreCreate = LocationOf(CheckSite::ScoreCreate);
-  const bool absentCode =
-      code == DosFileNotFound || code == DosPathNotFound || code == DosAccessDenied;
+  // At the answer's open, only the grader's own failures are no absent
+  // answer: no handle, a lost handle, no memory, a failing device.
+  const bool absentCode = code != DosTooManyOpenFiles && code != DosInvalidHandle &&
+                          code != DosNotEnoughMemory && (code < 19 || code > 31) &&
+                          code < DosCriticalErrorBase;
 
   if (call.op == Op::DeviceQuery) return Clean("a failed device query is no device", c);
   if (call.op == Op::StandardText) {
