@@ -306,6 +306,23 @@ TEST_F(GradingRunTest, AScoreLineThatCannotBeSyncedIsTakenBackAndEndsTheRunAtThe
   }
 }
 
+// A score file that is the reference under another name, or a symbolic
+// link, is refused before anything is cut or written: the line would go
+// into the reference, or wherever the link leads.
+TEST_F(GradingRunTest, AScoreFileThatIsTheReferenceOrALinkIsRefused) {
+  for (const bool link : {false, true}) {
+    fake = World();
+    fake.files["3.OUT"].bytes = "42\r\n\x1a";
+    fake.files["PUNCTAJ.TXT"] = {
+        .bytes = "42\r\n\x1a", .sameAs = link ? "" : "3.OUT", .link = link};
+    EXPECT_EQ(Grade(), DosAccessDenied) << fake.Log();
+    EXPECT_EQ(fake.standardOutput, "Runtime error 005 at 0000:0097.\r\n");
+    EXPECT_EQ(Score(), "42\r\n\x1a");
+    EXPECT_EQ(fake.files["3.OUT"].bytes, "42\r\n\x1a");
+    EXPECT_EQ(fake.CountOf(Op::Lock), 0u);
+  }
+}
+
 // A lock that cannot be had fails the score file's open or its create.
 TEST_F(GradingRunTest, AScoreFileThatCannotBeLockedIsNotWritten) {
   fake.fault = {CallOf(World(), Op::Lock, "PUNCTAJ.TXT"), DosSharingBufferExceeded, false};

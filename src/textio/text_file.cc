@@ -142,7 +142,9 @@ void CloseTextFile(TextFile& file) {
   file.mode = TextMode::Closed;
 }
 
-uint16_t OpenTextHandle(TextFile& file) {
+uint16_t OpenTextHandle(TextFile& file) { return OpenTextHandleChecked(file, nullptr); }
+
+uint16_t OpenTextHandleChecked(TextFile& file, HandleCheck check) {
   Platform& host = Host();
   const bool named = file.name[0] != '\0';
   file.handle = 0;
@@ -160,6 +162,10 @@ uint16_t OpenTextHandle(TextFile& file) {
       // A file that exists is never emptied: the create fails with 80.
       if (named) code = host.CreateNew(file.name, file.handle);
       break;
+  }
+  if (code == 0 && check != nullptr && named && file.mode == TextMode::Appending) {
+    code = check(file.handle);
+    if (code != 0) host.Close(file.handle);
   }
   if (code != 0) return code;
 

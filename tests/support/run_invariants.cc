@@ -521,6 +521,14 @@ Expected OutputLoses(const CleanRun& c, uint32_t k, int code, size_t kept) {
   return {"no row: a write of standard output past the verdict", -1, "", std::nullopt};
 }
 
+// Whether call k asks which file a handle is on for the score file's open
+// (right after it, before its lock), rather than for the answer's.
+bool AsksAtTheScoreOpen(const FakePlatform& run, uint32_t k) {
+  uint32_t i = k - 1;
+  while (i > 0 && run.calls[i - 1].op == Op::Identify) --i;
+  return i > 0 && run.calls[i - 1].op == Op::Open && run.calls[i - 1].name == ScoreName;
+}
+
 // The one outcome of the clean run's call k failing once with code.
 Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
   const FakePlatform::Call& call = c.run.calls[k - 1];
@@ -545,6 +553,12 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
   if (call.op == Op::Open && call.name == c.referenceName && !c.referenceName.empty()) {
     return FailsAt("a failed open of the reference ends the run", code,
                    LocationOf(CheckSite::ReferenceOpen), untouched);
+  }
+  if (call.op == Op::Identify && AsksAtTheScoreOpen(c.run, k)) {
+    if (code == DosFileNotFound)
+      return Clean("an existing score file not found is opened again", c);
+    return FailsAt("a score file that cannot be told from the reference is not written", code,
+                   scoreOpen, untouched);
   }
   if (call.name == ScoreName) {
     // The open, the lock and the first seek: what ends the open of an
