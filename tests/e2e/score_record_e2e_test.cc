@@ -169,11 +169,13 @@ TEST(E2eRecord, AScoreFileThatIsTheReferenceOrALinkIsRefused) {
     Scratch s;
     s.PutAll({{"3.OUT", "4\r\n" + Mark}, {"ruv.out", "4\r\n"}, {"other.txt", "15\r\n" + Mark}});
     c.make(s.work());
-    const Files before = s.Contents();
     const Outcome r = s.Run({"3", "Ion"});
     EXPECT_EQ(r.status, 5) << r;
     EXPECT_EQ(r.out, Report(5, ScoreOpenSite));
-    EXPECT_EQ(s.Contents(), before);
+    // Not through the links: the one to /dev/stdout would read this
+    // process's own output.
+    EXPECT_EQ(ReadBytes(s.work() / "3.OUT"), "4\r\n" + Mark);
+    EXPECT_EQ(ReadBytes(s.work() / "other.txt"), "15\r\n" + Mark);
     EXPECT_FALSE(fs::exists(s.work() / "nowhere.txt"));
   }
 }
