@@ -600,6 +600,18 @@ uint16_t PosixPlatform::Lock(uint16_t handle) {
   struct flock whole = {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
+  if (Retried([&] { return static_cast<long>(::fcntl(fd, F_OFD_SETLK, &whole)); }) == 0) return 0;
+  if (errno != EAGAIN && errno != EACCES) return DosErrorOf(errno);
+  // A record lock that this very process holds (a wrapper that locked the
+  // file with lockf, then started the grader in its place) conflicts with
+  // the open's own lock, and the system would not see the wait on itself
+  // for the deadlock it is: it is no other run's, and keeps every other
+  // run out as well.
+  struct flock holder = whole;
+  if (::fcntl(fd, F_OFD_GETLK, &holder) == 0 && holder.l_type != F_UNLCK &&
+      holder.l_pid == ::getpid()) {
+    return 0;
+  }
   return Retried([&] { return static_cast<long>(::fcntl(fd, F_OFD_SETLKW, &whole)); }) < 0
              ? DosErrorOf(errno)
              : 0;

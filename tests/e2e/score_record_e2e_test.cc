@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -270,6 +271,42 @@ TEST(E2eRecord, ALineThatDoesNotFitTheDiskLeavesNoPartEvenWhenTheRunIsKilled) {
     }
     EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), lines);
   }
+}
+
+// A wrapper that takes a record lock on the score file (lockf) and then
+// becomes the grader holds a lock that is no other run's: the grader does
+// not wait on itself.
+TEST(E2eRecord, ALockThisVeryProcessHoldsIsNoOtherRunsToWaitFor) {
+  if (OnWindows() || GraderCommand().size() != 1) GTEST_SKIP() << "the Linux grader itself only";
+  Scratch s;
+  s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});
+  const std::string grader = fs::absolute(GraderCommand().front()).string();
+  const std::string work = s.work().string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int out = ::open("/dev/null", O_WRONLY);
+    const int fd = ::open((work + "/PUNCTAJ.TXT").c_str(), O_RDWR);
+    if (out < 0 || fd < 0 || ::dup2(out, 1) < 0 || ::lockf(fd, F_LOCK, 0) != 0 ||
+        ::chdir(work.c_str()) != 0) {
+      ::_exit(120);
+    }
+    ::execl(grader.c_str(), grader.c_str(), "3", "Ion", static_cast<char*>(nullptr));
+    ::_exit(121);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 200 && done == 0; ++i) {
+    done = ::waitpid(child, &status, WNOHANG);
+    if (done == 0) ::usleep(50 * 1000);
+  }
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the grader waited on its own lock";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), "15\r\n5\r\n");
 }
 
 // A directory that may be written and searched but not read (mode 0300)
