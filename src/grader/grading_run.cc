@@ -122,7 +122,11 @@ uint16_t RefuseOtherFiles(uint16_t handle) {
   FileIdentity other = {};
   code = host.Identify(reference, other);
   if (code != 0) return code;
-  return other.volume == score.volume && other.index == score.index ? DosAccessDenied : 0;
+  // A host may know no identity of what is no disk file: only two disk
+  // files are compared.
+  const bool same =
+      score.regular && other.regular && other.volume == score.volume && other.index == score.index;
+  return same ? DosAccessDenied : 0;
 }
 
 uint16_t OpenScoreHandle(TextFile& file) { return OpenTextHandleChecked(file, RefuseOtherFiles); }

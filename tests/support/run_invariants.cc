@@ -521,6 +521,14 @@ Expected OutputLoses(const CleanRun& c, uint32_t k, int code, size_t kept) {
   return {"no row: a write of standard output past the verdict", -1, "", std::nullopt};
 }
 
+// Whether a code at the answer's open is the absent verdict: every code but
+// the grader's own failures (no handle, a lost handle, no memory, a failing
+// device).
+bool AbsentAtTheAnswersOpen(int code) {
+  return code != DosTooManyOpenFiles && code != DosInvalidHandle && code != DosNotEnoughMemory &&
+         (code < 19 || code > 31) && code < DosCriticalErrorBase;
+}
+
 // Whether call k asks which file a handle is on for the score file's open
 // (right after it, before its lock), rather than for the answer's.
 bool AsksAtTheScoreOpen(const FakePlatform& run, uint32_t k) {
@@ -538,11 +546,7 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
   const std::optional<std::string> untouched = ScoreOf(before);
   const FailLocation scoreOpen = LocationOf(CheckSite::ScoreOpen);
   const FailLocation scoreCreate = LocationOf(CheckSite::ScoreCreate);
-  // At the answer's open, only the grader's own failures are no absent
-  // answer: no handle, a lost handle, no memory, a failing device.
-  const bool absentCode = code != DosTooManyOpenFiles && code != DosInvalidHandle &&
-                          code != DosNotEnoughMemory && (code < 19 || code > 31) &&
-                          code < DosCriticalErrorBase;
+  const bool absentCode = AbsentAtTheAnswersOpen(code);
 
   if (call.op == Op::DeviceQuery) return Clean("a failed device query is no device", c);
   if (call.op == Op::StandardText) {
@@ -816,9 +820,8 @@ std::string CheckAgainstClean(const FakePlatform& before, const FakePlatform& af
   for (const FakePlatform::Call& call : after.calls) {
     const bool answerOpen =
         (call.name == "ruv.out" && call.op == Op::Open) || call.op == Op::Identify;
-    absentToo = absentToo ||
-                (answerOpen && (call.result == DosFileNotFound || call.result == DosPathNotFound ||
-                                call.result == DosAccessDenied));
+    absentToo =
+        absentToo || (answerOpen && call.result != 0 && AbsentAtTheAnswersOpen(call.result));
   }
   if (IsPrefix(printed.body, c.body)) return "";
   if (absentToo && IsPrefix(printed.body, AbsentText)) return "";
