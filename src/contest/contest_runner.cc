@@ -313,9 +313,15 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
     notGraded += done[i]->notGraded;
     denied += done[i]->deniedOutputs;
   }
+  // The log in the plan's order too, whatever the order of grading.
+  std::string log;
+  for (size_t i = 0; i < count; ++i) {
+    if (done[i]) log += GradedLogLine(*done[i]);
+  }
   const std::string totals = TotalsSheet(sheet);
   const std::string problems = ProblemsSheet(sheet);
-  bool written = host.WriteFileWhole(results + "/scores.csv", ScoresSheet(sheet));
+  bool written = host.WriteFileWhole(logPath, log);
+  written = host.WriteFileWhole(results + "/scores.csv", ScoresSheet(sheet)) && written;
   written = host.WriteFileWhole(results + "/verdicts.csv", VerdictsSheet(sheet)) && written;
   written = host.WriteFileWhole(results + "/totals.txt", totals) && written;
   written = host.WriteFileWhole(results + "/problems.txt", problems) && written;
