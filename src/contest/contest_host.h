@@ -53,12 +53,13 @@ class ContestHost {
   virtual std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) = 0;
   // Copies a file to a new file; with followLinks false a link is never
   // followed and nothing but a regular file is copied.
-  virtual CopyResult CopyFile(const std::string& from, const std::string& to, bool followLinks) = 0;
+  virtual CopyResult CopyOneFile(const std::string& from, const std::string& to,
+                                 bool followLinks) = 0;
   virtual bool MakeDirectory(const std::string& path) = 0;
   // Removes a file, or a directory with everything in it; true when nothing
   // is left at the path.
   virtual bool RemoveAll(const std::string& path) = 0;
-  virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
+  virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
   // Writes the file whole or not at all: written aside, then renamed.
   virtual bool WriteFileWhole(const std::string& path, const std::string& bytes) = 0;
   // Appends bytes to a file and puts them on disk before returning.

@@ -184,7 +184,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
     plan.faults.push_back("results directory \"" + results +
                           "\": exists already (remove it, name another, or give --resume)");
   } else if (resultsKind != EntryKind::Missing) {
-    const std::optional<std::string> log = host.ReadFile(logPath);
+    const std::optional<std::string> log = host.ReadWholeFile(logPath);
     if (resultsKind != EntryKind::Directory || !log) {
       plan.faults.push_back("results directory \"" + results +
                             "\": holds no results of this program to resume");

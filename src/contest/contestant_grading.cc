@@ -129,7 +129,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     const std::string reference = work + "/" + test + ".OUT";
     host.RemoveAll(output);
     host.RemoveAll(reference);
-    if (host.CopyFile(plan.references[t], reference, true) != CopyResult::Copied) {
+    if (host.CopyOneFile(plan.references[t], reference, true) != CopyResult::Copied) {
       notGraded("reference not copied", "not graded: the reference could not be copied");
       continue;
     }
@@ -144,7 +144,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       } else {
         // The copy is made without following a link, so that none swapped
         // in since the check is followed either.
-        switch (host.CopyFile(contestant.directory + "/" + planned.name, output, false)) {
+        switch (host.CopyOneFile(contestant.directory + "/" + planned.name, output, false)) {
           case CopyResult::Copied: break;
           case CopyResult::Link: why = "the output is a link"; break;
           case CopyResult::NotRegular: why = "the output is not a regular file"; break;
@@ -163,17 +163,17 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       }
     }
 
-    const long before = LineCount(host.ReadFile(score));
+    const long before = LineCount(host.ReadWholeFile(score));
     const std::string printed = work + "/" + test + ".txt";
     const RunOutcome outcome =
         host.Run({settings.grader, {test, name}, work, printed, settings.timeLimitSeconds});
     host.RemoveAll(output);
     host.RemoveAll(reference);
-    const std::optional<std::string> scores = host.ReadFile(score);
+    const std::optional<std::string> scores = host.ReadWholeFile(score);
     std::string points;
     if (LineCount(scores) == before + 1) points = LastLine(*scores);
 
-    const std::string report = LastLine(host.ReadFile(printed).value_or(""));
+    const std::string report = LastLine(host.ReadWholeFile(printed).value_or(""));
     const std::string shownReport = StartsWith(report, "Runtime error ") ? report : "no report";
     const std::string left =
         points.empty() ? "no score line" : "score line " + points + " not counted";
@@ -188,7 +188,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       continue;
     }
     cell.points = std::stoi(points);
-    if (!VerdictOfOutput(host.ReadFile(printed).value_or(""), cell.points, &cell.verdict)) {
+    if (!VerdictOfOutput(host.ReadWholeFile(printed).value_or(""), cell.points, &cell.verdict)) {
       cell.points = 0;
       notGraded("unexpected output",
                 "status 0, score line " + points + " not counted: unexpected output");

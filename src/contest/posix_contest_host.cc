@@ -113,7 +113,8 @@ class PosixHost final : public ContestHost {
     return entries;
   }
 
-  CopyResult CopyFile(const std::string& from, const std::string& to, bool followLinks) override {
+  CopyResult CopyOneFile(const std::string& from, const std::string& to,
+                         bool followLinks) override {
     // O_NONBLOCK: a FIFO swapped in is opened without waiting, then refused.
     const int in =
         open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
@@ -154,7 +155,7 @@ class PosixHost final : public ContestHost {
     return rmdir(path.c_str()) == 0;
   }
 
-  std::optional<std::string> ReadFile(const std::string& path) override {
+  std::optional<std::string> ReadWholeFile(const std::string& path) override {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st {};
