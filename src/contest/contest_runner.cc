@@ -245,7 +245,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
                         ? " (" + std::to_string(count - todo.size()) + " graded before, kept)"
                         : "") +
                    "\n");
-  GradingSettings settings{grader, options.timeLimitSeconds};
+  GradingSettings settings{grader, options.timeLimitSeconds, [&runsDone] { ++runsDone; }};
   auto worker = [&](unsigned) {
     for (;;) {
       const size_t k = next.fetch_add(1);
@@ -258,7 +258,6 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
       // A contestant whose grading an interrupt overtook, its runs perhaps
       // given the break key too, is graded again on resuming.
       if (graded->stopped || host.Interrupted()) return;
-      runsDone += kTestCount;
       shared.Lock();
       if (!host.AppendDurably(logPath, GradedLogLine(*graded))) logFailed = true;
       const size_t position = ++finished;

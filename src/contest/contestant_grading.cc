@@ -167,6 +167,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     const std::string printed = work + "/" + test + ".txt";
     const RunOutcome outcome =
         host.Run({settings.grader, {test, name}, work, printed, settings.timeLimitSeconds});
+    settings.afterRun();
     host.RemoveAll(output);
     host.RemoveAll(reference);
     const std::optional<std::string> scores = host.ReadWholeFile(score);

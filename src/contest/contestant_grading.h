@@ -2,6 +2,7 @@
 // results directory with a fresh score file, the grader run once per test.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace ruv::contest {
 struct GradingSettings {
   std::string grader;  // a full path
   int timeLimitSeconds = 60;
+  // Called after each run, for the progress shown.
+  std::function<void()> afterRun = [] {};
 };
 
 // What one contestant's grading came to, and what the problem list says of
