@@ -62,7 +62,8 @@ class ContestHost {
   virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
   // Writes the file whole or not at all: written aside, then renamed.
   virtual bool WriteFileWhole(const std::string& path, const std::string& bytes) = 0;
-  // Appends bytes to a file and puts them on disk before returning.
+  // Appends bytes to a file in one write, so that appends made at the same
+  // time never mix, and puts them on disk before returning.
   virtual bool AppendDurably(const std::string& path, const std::string& bytes) = 0;
   // Runs a program to its end (or its time limit) with standard input empty.
   virtual RunOutcome Run(const RunRequest& request) = 0;

@@ -258,8 +258,10 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
       // A contestant whose grading an interrupt overtook, its runs perhaps
       // given the break key too, is graded again on resuming.
       if (graded->stopped || host.Interrupted()) return;
-      shared.Lock();
+      // One append of one line, outside the lock: the workers never wait
+      // for each other's sync.
       if (!host.AppendDurably(logPath, GradedLogLine(*graded))) logFailed = true;
+      shared.Lock();
       const size_t position = ++finished;
       if (!terminal) {
         std::string line = "[" + std::to_string(position) + "/" + std::to_string(count) + "] " +
