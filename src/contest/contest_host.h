@@ -51,11 +51,14 @@ class ContestHost {
   // Every entry of a directory but "." and "..", in no particular order;
   // nothing when it cannot be read.
   virtual std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) = 0;
-  // Copies a file to a new file; with followLinks false a link is never
-  // followed and nothing but a regular file is copied.
+  // Copies a file over to, a regular file made or cut to nothing (never
+  // followed if a link); with followLinks false a link at from is never
+  // followed either, and nothing but a regular file is copied.
   virtual CopyResult CopyOneFile(const std::string& from, const std::string& to,
                                  bool followLinks) = 0;
   virtual bool MakeDirectory(const std::string& path) = 0;
+  // Renames a file within one file system, replacing what is at to.
+  virtual bool RenameEntry(const std::string& from, const std::string& to) = 0;
   // Removes a file, or a directory with everything in it; true when nothing
   // is left at the path.
   virtual bool RemoveAll(const std::string& path) = 0;

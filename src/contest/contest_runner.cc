@@ -119,6 +119,17 @@ class SpinLock {
   std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
 };
 
+// The directories of the workers' spare files, which live only while the
+// contestants are graded.
+const char kSpares[] = ".spare-";
+
+void RemoveSpares(ContestHost& host, const std::string& results) {
+  for (const DirectoryEntry& e :
+       host.ListDirectory(results).value_or(std::vector<DirectoryEntry>{})) {
+    if (e.name.compare(0, sizeof kSpares - 1, kSpares) == 0) host.RemoveAll(results + "/" + e.name);
+  }
+}
+
 std::string Clock(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
   char text[32];
@@ -245,8 +256,12 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
                         ? " (" + std::to_string(count - todo.size()) + " graded before, kept)"
                         : "") +
                    "\n");
-  GradingSettings settings{grader, options.timeLimitSeconds, [&runsDone] { ++runsDone; }};
-  auto worker = [&](unsigned) {
+  GradingSettings settings{grader, options.timeLimitSeconds, "", [&runsDone] { ++runsDone; }};
+  RemoveSpares(host, results);  // what a run that crashed left
+  auto worker = [&](unsigned index) {
+    GradingSettings mine = settings;
+    mine.spares = results + "/" + kSpares + std::to_string(index);
+    host.MakeDirectory(mine.spares);
     for (;;) {
       const size_t k = next.fetch_add(1);
       if (k >= todo.size() || host.Interrupted()) return;
@@ -254,7 +269,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
       const std::string work = contestants + "/" + planned.name;
       host.RemoveAll(work);  // what an interrupted grading left
       auto graded =
-          std::make_unique<GradedContestant>(GradeContestant(host, plan, planned, work, settings));
+          std::make_unique<GradedContestant>(GradeContestant(host, plan, planned, work, mine));
       // A contestant whose grading an interrupt overtook, its runs perhaps
       // given the break key too, is graded again on resuming.
       if (graded->stopped || host.Interrupted()) return;
@@ -298,6 +313,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   if (jobs > todo.size()) jobs = static_cast<unsigned>(todo.size());
   if (jobs > 0) host.RunSideBySide(jobs, worker, tick);
   if (terminal) host.WriteOutput("\r\x1b[K");
+  RemoveSpares(host, results);
 
   // The results, in the plan's order whatever the order of grading.
   ContestResults sheet;

@@ -48,6 +48,14 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Moves a run's file back to its spare place, or removes it.
+void TakeBack(ContestHost& host, const std::string& path, const std::string& spare) {
+  if (host.KindOf(path, false) == EntryKind::Missing) return;
+  if (host.KindOf(path, false) != EntryKind::Regular || !host.RenameEntry(path, spare)) {
+    host.RemoveAll(path);
+  }
+}
+
 std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
   switch (outcome.end) {
     case RunOutcome::End::Exited: return "status " + std::to_string(outcome.status);
@@ -110,8 +118,33 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
 
   const std::string score = work + "/" + kScoreFile;
   const std::string output = work + "/" + kOutputFile;
+  // The files that the runs are given live in the worker's spare directory
+  // between contestants and are moved in and out, made afresh from the
+  // contest's files for each contestant, each reference before the first
+  // run and each output just before its run. No run then makes or deletes
+  // a file but its own verdict text: a file system that is slow to make a
+  // file beside files just deleted (ext4) costs nothing more, and each
+  // grader's sync finds little else to put on disk.
+  const std::string spareOutput = settings.spares + "/" + kOutputFile;
+  std::string spareReferences[kTestCount];
+  bool placed[kTestCount] = {};
+  for (int t = 0; t < kTestCount; ++t) {
+    const std::string reference = std::to_string(t) + ".OUT";
+    spareReferences[t] = settings.spares + "/" + reference;
+    placed[t] =
+        host.CopyOneFile(plan.references[t], spareReferences[t], true) == CopyResult::Copied &&
+        host.RenameEntry(spareReferences[t], work + "/" + reference);
+  }
+  auto takeBackEverything = [&] {
+    for (int t = 0; t < kTestCount; ++t) {
+      TakeBack(host, work + "/" + std::to_string(t) + ".OUT", spareReferences[t]);
+    }
+    TakeBack(host, output, spareOutput);
+  };
+
   for (int t = 0; t < kTestCount; ++t) {
     if (host.Interrupted()) {
+      takeBackEverything();
       graded.stopped = true;
       return graded;
     }
@@ -126,14 +159,12 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       result.tests.push_back(cell);
     };
 
-    const std::string reference = work + "/" + test + ".OUT";
-    host.RemoveAll(output);
-    host.RemoveAll(reference);
-    if (host.CopyOneFile(plan.references[t], reference, true) != CopyResult::Copied) {
+    if (!placed[t]) {
       notGraded("reference not copied", "not graded: the reference could not be copied");
       continue;
     }
     bool denied = false;
+    bool given = false;
     const PlannedOutput& planned = contestant.outputs[t];
     if (!planned.name.empty()) {
       std::string why;
@@ -143,33 +174,35 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         why = "the output is not a regular file";
       } else {
         // The copy is made without following a link, so that none swapped
-        // in since the check is followed either.
-        switch (host.CopyOneFile(contestant.directory + "/" + planned.name, output, false)) {
-          case CopyResult::Copied: break;
+        // in since the check is followed either; over the last test's
+        // output when there is one, else into the spare file, moved in.
+        const bool there = host.KindOf(output, false) == EntryKind::Regular;
+        const std::string into = there ? output : spareOutput;
+        switch (host.CopyOneFile(contestant.directory + "/" + planned.name, into, false)) {
+          case CopyResult::Copied: given = there || host.RenameEntry(spareOutput, output); break;
           case CopyResult::Link: why = "the output is a link"; break;
           case CopyResult::NotRegular: why = "the output is not a regular file"; break;
-          case CopyResult::Failed:
-            host.RemoveAll(output);
-            host.RemoveAll(reference);
-            notGraded("output not read", "not graded: the output could not be read");
-            continue;
+          case CopyResult::Failed: break;
+        }
+        if (why.empty() && !given) {
+          TakeBack(host, output, spareOutput);
+          notGraded("output not read", "not graded: the output could not be read");
+          continue;
         }
       }
       if (!why.empty()) {
-        host.RemoveAll(output);
         note(head + "graded absent: " + why);
         ++graded.deniedOutputs;
         denied = true;
       }
     }
+    if (!given) TakeBack(host, output, spareOutput);
 
     const long before = LineCount(host.ReadWholeFile(score));
     const std::string printed = work + "/" + test + ".txt";
     const RunOutcome outcome =
         host.Run({settings.grader, {test, name}, work, printed, settings.timeLimitSeconds});
     settings.afterRun();
-    host.RemoveAll(output);
-    host.RemoveAll(reference);
     const std::optional<std::string> scores = host.ReadWholeFile(score);
     std::string points;
     if (LineCount(scores) == before + 1) points = LastLine(*scores);
@@ -199,6 +232,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     result.total += cell.points;
     result.tests.push_back(cell);
   }
+  takeBackEverything();
   if (!result.complete) result.total = 0;
   return graded;
 }

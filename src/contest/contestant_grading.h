@@ -15,6 +15,9 @@ namespace ruv::contest {
 struct GradingSettings {
   std::string grader;  // a full path
   int timeLimitSeconds = 60;
+  // A directory of the worker's own on the results' file system, for the
+  // files that each run is given.
+  std::string spares;
   // Called after each run, for the progress shown.
   std::function<void()> afterRun = [] {};
 };

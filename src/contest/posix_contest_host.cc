@@ -51,6 +51,18 @@ void Close(int fd) {
   if (fd >= 0) close(fd);
 }
 
+// Opens a regular file for writing, cut to nothing; whatever else is at the
+// path (a link, a FIFO) is removed, never followed, and a file made anew.
+int OpenToWrite(const std::string& path) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = open(path.c_str(), flags | O_CREAT | O_TRUNC, 0644);
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  Close(fd);
+  unlink(path.c_str());
+  return open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
+}
+
 // Waits for a child, at most limitMs (negative: without limit); false when
 // the limit passed first.
 bool AwaitChild(pid_t pid, int pidfd, int limitMs, int* status) {
@@ -128,7 +140,7 @@ class PosixHost final : public ContestHost {
       Close(in);
       return CopyResult::NotRegular;
     }
-    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = OpenToWrite(to);
     bool ok = out >= 0;
     char buffer[65536];
     while (ok) {
@@ -144,6 +156,10 @@ class PosixHost final : public ContestHost {
   }
 
   bool MakeDirectory(const std::string& path) override { return mkdir(path.c_str(), 0755) == 0; }
+
+  bool RenameEntry(const std::string& from, const std::string& to) override {
+    return rename(from.c_str(), to.c_str()) == 0;
+  }
 
   bool RemoveAll(const std::string& path) override {
     struct stat st {};

@@ -113,6 +113,10 @@ class Win32Host final : public ContestHost {
     return CreateDirectoryA(Native(path).c_str(), nullptr) != 0;
   }
 
+  bool RenameEntry(const std::string& from, const std::string& to) override {
+    return MoveFileExA(Native(from).c_str(), Native(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  }
+
   bool RemoveAll(const std::string& path) override {
     const std::string native = Native(path);
     const DWORD attributes = GetFileAttributesA(native.c_str());

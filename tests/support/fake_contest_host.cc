@@ -88,6 +88,18 @@ bool FakeContestHost::MakeDirectory(const std::string& path) {
   return true;
 }
 
+bool FakeContestHost::RenameEntry(const std::string& from, const std::string& to) {
+  const FakeNode* node = Find(from);
+  if (node == nullptr || node->kind == EntryKind::Directory ||
+      KindOf(ParentOf(to), false) != EntryKind::Directory) {
+    return false;
+  }
+  const FakeNode moved = *node;
+  nodes.erase(from);
+  nodes[to] = moved;
+  return true;
+}
+
 bool FakeContestHost::RemoveAll(const std::string& path) {
   for (auto it = nodes.begin(); it != nodes.end();) {
     if (it->first == path || it->first.compare(0, path.size() + 1, path + "/") == 0) {

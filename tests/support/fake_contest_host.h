@@ -52,6 +52,7 @@ class FakeContestHost final : public contest::ContestHost {
   contest::CopyResult CopyOneFile(const std::string& from, const std::string& to,
                                   bool followLinks) override;
   bool MakeDirectory(const std::string& path) override;
+  bool RenameEntry(const std::string& from, const std::string& to) override;
   bool RemoveAll(const std::string& path) override;
   std::optional<std::string> ReadWholeFile(const std::string& path) override;
   bool WriteFileWhole(const std::string& path, const std::string& bytes) override;
