@@ -182,7 +182,7 @@ TEST(DocumentedDecisionTest, EachHasItsOneOutcome) {
     RunGrader(run);
     EXPECT_EQ(run.exitStatus, r.status) << run.Log();
     EXPECT_EQ(run.standardOutput, r.out);
-    EXPECT_EQ(run.files["PUNCTAJ.TXT"].bytes, r.score);
+    EXPECT_EQ(run.BytesOf("PUNCTAJ.TXT"), r.score);
     bool readFailed = false;
     for (const FakePlatform::Call& c : run.calls) readFailed |= c.op == Op::Read && c.result != 0;
     EXPECT_EQ(readFailed, r.readFails) << run.Log();

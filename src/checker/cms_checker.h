@@ -10,7 +10,9 @@
 // translate:wrong, or what made the output unusable. When the judge's side
 // fails (its correct output, a failed read of the contestant's output, the
 // call itself) the checker exits with 1 and writes no outcome, which CMS
-// takes as an evaluation failure to retry.
+// takes as an evaluation failure to retry. A failed write of the outcome or
+// of the message exits with 1 too; when only the message's write failed,
+// the outcome is already on standard output.
 #pragma once
 
 #include <cstdint>

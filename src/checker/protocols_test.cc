@@ -92,7 +92,7 @@ TEST(CheckerProtocols, AFailingCallGivesTheSameVerdictOrTheJudgeError) {
           EXPECT_EQ(status, cleanStatus) << faulty.Log();
           EXPECT_EQ(faulty.files.size(), clean.files.size());
           for (const auto& [name, file] : clean.files) {
-            EXPECT_EQ(faulty.files[name].bytes, file.bytes) << name;
+            EXPECT_EQ(faulty.BytesOf(name), file.bytes) << name;
           }
           if (protocol.readsStandardOutput) {
             EXPECT_EQ(faulty.standardOutput, clean.standardOutput);

@@ -5,12 +5,13 @@
 //
 // The output file is graded against the answer file; the input file is never
 // opened. The exit status is 0 accepted, 1 wrong answer, 2 wrong output
-// format (an output that cannot be opened or holds no number), 3 a failure
-// (the judge's answer, a failed read of the output, the call itself, the
-// result file). One message line, starting "ok ", "wrong answer ", "wrong
-// output format " or "FAIL ", goes to the result file when one is named
-// (as XML with -appes), else to standard error; standard output always
-// gets it too.
+// format (an output that is not there for the contestant, as the grader
+// calls it absent, or that holds no number), 3 a failure (the judge's
+// answer, the checker's own failure to open the output, such as too many
+// open files, or to read it, the call itself, the result file). One
+// message line, starting "ok ", "wrong answer ", "wrong output format " or
+// "FAIL ", goes to the result file when one is named (as XML with -appes),
+// else to standard error; standard output always gets it too.
 #pragma once
 
 #include <cstdint>

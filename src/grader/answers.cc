@@ -72,7 +72,7 @@ AnswerGrade GradeAnswers(TextFile& contestant, TextFile& reference, const TextFi
   if (code == 0) return ReadAnswers(contestant, reference);
   if (IsAbsentAnswer(code)) {
     TakeIoResult();
-    return {AnswerVerdict::Absent, 0, 0, code, CheckSite::ContestantRead};
+    return {AnswerVerdict::Absent, 0, 0, code, CheckSite::ContestantOpen};
   }
   return {AnswerVerdict::Failed, 0, 0, code, CheckSite::ContestantOpen};
 }

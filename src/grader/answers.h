@@ -22,7 +22,8 @@ struct AnswerGrade {
   // Absent: the code of the contestant's open. Failed: the code that the
   // check found, still pending.
   uint16_t code;
-  // Failed: the check that found it.
+  // Failed: the check that found it. Absent: the contestant's open, which
+  // found it so; no check is made there.
   CheckSite site;
 };
 

@@ -57,7 +57,8 @@ class GradingRunTest : public ::testing::Test {
   GradingRunTest() : fake(World()) {}
 
   int Grade() { return RunGrader(fake); }
-  std::string Score() { return fake.files["PUNCTAJ.TXT"].bytes; }
+  // The score file's bytes, none while it does not exist.
+  std::optional<std::string> Score() const { return fake.BytesOf("PUNCTAJ.TXT"); }
 
   // The names of the files opened or created, in order.
   std::vector<std::string> Opened() const {
@@ -121,21 +122,21 @@ TEST_F(GradingRunTest, EachFailingStepEndsTheRunWithItsCodeAndPlace) {
     void (*arrange)(FakePlatform&);
     int status;
     std::string output;
-    std::string score;
+    std::optional<std::string> score;  // none: no score file
   };
   const Case cases[] = {
       {"missing reference", [](FakePlatform& f) { f.files.erase("3.OUT"); }, 2,
-       "Runtime error 002 at 0000:0066.\r\n", ""},
+       "Runtime error 002 at 0000:0066.\r\n", std::nullopt},
       {"drive not ready at the reference",
        [](FakePlatform& f) {
          f.fault = {CallOf(World(), Op::Open, "3.OUT"), 152, false};
        },
-       152, "Runtime error 152 at 0000:0066.\r\n", ""},
+       152, "Runtime error 152 at 0000:0066.\r\n", std::nullopt},
       {"score file cannot be created",
        [](FakePlatform& f) {
          f.fault = {CallOf(World(), Op::CreateNew, "PUNCTAJ.TXT"), DosAccessDenied, false};
        },
-       5, "Runtime error 005 at 0000:00A8.\r\n", ""},
+       5, "Runtime error 005 at 0000:00A8.\r\n", std::nullopt},
       {"a missing score file is created whatever code its open left",
        [](FakePlatform& f) {
          f.fault = {CallOf(World(), Op::Open, "PUNCTAJ.TXT"), DosTooManyOpenFiles, false};
@@ -145,7 +146,7 @@ TEST_F(GradingRunTest, EachFailingStepEndsTheRunWithItsCodeAndPlace) {
        [](FakePlatform& f) {
          f.fault = {CallOf(World(), Op::Exists, "PUNCTAJ.TXT"), DosGeneralFailure, false};
        },
-       2, "Runtime error 002 at 0000:0097.\r\n", ""},
+       2, "Runtime error 002 at 0000:0097.\r\n", std::nullopt},
       {"contestant's text is no number", [](FakePlatform& f) { f.files["ruv.out"].bytes = "abc"; },
        106, "Runtime error 106 at 0000:0113.\r\n", ""},
       {"reference's text is no number", [](FakePlatform& f) { f.files["3.OUT"].bytes = "x"; }, 106,
@@ -170,9 +171,7 @@ TEST_F(GradingRunTest, EachFailingStepEndsTheRunWithItsCodeAndPlace) {
     c.arrange(fake);
     EXPECT_EQ(Grade(), c.status) << fake.Log();
     EXPECT_EQ(fake.standardOutput, c.output);
-    if (fake.files.count("PUNCTAJ.TXT") != 0) {
-      EXPECT_EQ(Score(), c.score);
-    }
+    EXPECT_EQ(Score(), c.score);
   }
 }
 
@@ -237,7 +236,7 @@ TEST_F(GradingRunTest, AnAnswerThatIsNoFileOfItsOwnIsAbsent) {
     SCOPED_TRACE(c.what);
     fake = World();
     c.arrange(fake);
-    const std::string before = fake.files["PUNCTAJ.TXT"].bytes;
+    const std::string before = Score().value_or("");
     EXPECT_EQ(Grade(), 0) << fake.Log();
     EXPECT_EQ(fake.standardOutput, "Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n");
     EXPECT_EQ(Score(), before + "0\r\n");

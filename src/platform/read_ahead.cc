@@ -6,7 +6,7 @@
 
 namespace ruv {
 
-ReadAheadPlatform::ReadAheadPlatform(Platform& host) : host_(host) {
+ReadAheadPlatform::ReadAheadPlatform(Platform& host) : ForwardingPlatform(host) {
   for (uint8_t i = 0; i < BlockCount; ++i) blocks_[i].bytes = storage_[i];
 }
 
@@ -33,31 +33,12 @@ uint16_t ReadAheadPlatform::GiveBack(uint16_t handle) {
   if (b == nullptr || b->pos == b->end) return 0;
   uint32_t position = 0;
   const int32_t unread = b->end - b->pos;
-  const uint16_t code = host_.Seek(handle, -unread, SeekOrigin::Current, position);
+  const uint16_t code = Next().Seek(handle, -unread, SeekOrigin::Current, position);
   if (code != 0) return code;
   b->pos = 0;
   b->end = 0;
   return 0;
 }
-
-CommandTail ReadAheadPlatform::GetCommandTail() { return host_.GetCommandTail(); }
-
-void ReadAheadPlatform::Exit(uint8_t status) {
-  host_.Exit(status);
-  __builtin_unreachable();
-}
-
-void ReadAheadPlatform::WriteStandardText(const char* text, uint16_t count) {
-  host_.WriteStandardText(text, count);
-}
-
-void ReadAheadPlatform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) {
-  host_.InstallHandlers(onBreak, onDivideFault);
-}
-
-void ReadAheadPlatform::RestoreHandlers() { host_.RestoreHandlers(); }
-
-uint32_t ReadAheadPlatform::FreeStackBytes() { return host_.FreeStackBytes(); }
 
 void ReadAheadPlatform::Serve(uint16_t handle) {
   Forget(handle);
@@ -73,10 +54,10 @@ void ReadAheadPlatform::Serve(uint16_t handle) {
 }
 
 uint16_t ReadAheadPlatform::Open(const char* name, OpenAccess access, uint16_t& handle) {
-  const uint16_t code = host_.Open(name, access, handle);
+  const uint16_t code = Next().Open(name, access, handle);
   if (code != 0) return code;
   // A handle the host has reused may still hold a block.
-  if (access != OpenAccess::ReadWrite && host_.IsRegularFile(handle)) {
+  if (access != OpenAccess::ReadWrite && Next().IsRegularFile(handle)) {
     Serve(handle);
   } else {
     Forget(handle);
@@ -84,12 +65,8 @@ uint16_t ReadAheadPlatform::Open(const char* name, OpenAccess access, uint16_t& 
   return 0;
 }
 
-uint16_t ReadAheadPlatform::Exists(const char* name, bool& exists) {
-  return host_.Exists(name, exists);
-}
-
 uint16_t ReadAheadPlatform::CreateNew(const char* name, uint16_t& handle) {
-  const uint16_t code = host_.CreateNew(name, handle);
+  const uint16_t code = Next().CreateNew(name, handle);
   if (code == 0) Forget(handle);
   return code;
 }
@@ -98,12 +75,12 @@ uint16_t ReadAheadPlatform::Read(uint16_t handle, uint8_t* bytes, uint16_t count
   Block* b = BlockOf(handle);
   if (b == nullptr || !b->readOnce) {
     if (b != nullptr) b->readOnce = true;
-    return host_.Read(handle, bytes, count, got);
+    return Next().Read(handle, bytes, count, got);
   }
   got = 0;
   if (b->pos == b->end) {
     uint16_t filled = 0;
-    const uint16_t code = host_.Read(handle, b->bytes, BlockSize, filled);
+    const uint16_t code = Next().Read(handle, b->bytes, BlockSize, filled);
     b->pos = 0;
     b->end = code == 0 ? (filled < BlockSize ? filled : BlockSize) : 0;
     if (code != 0) return code;
@@ -120,36 +97,22 @@ uint16_t ReadAheadPlatform::Write(uint16_t handle, const uint8_t* bytes, uint16_
                                   uint16_t& written) {
   written = 0;
   if (const uint16_t code = GiveBack(handle)) return code;
-  return host_.Write(handle, bytes, count, written);
+  return Next().Write(handle, bytes, count, written);
 }
 
 uint16_t ReadAheadPlatform::Seek(uint16_t handle, int32_t offset, SeekOrigin origin,
                                  uint32_t& position) {
   if (const uint16_t code = GiveBack(handle)) return code;
-  return host_.Seek(handle, offset, origin, position);
+  return Next().Seek(handle, offset, origin, position);
 }
 
 uint16_t ReadAheadPlatform::Truncate(uint16_t handle) {
   if (const uint16_t code = GiveBack(handle)) return code;
-  return host_.Truncate(handle);
+  return Next().Truncate(handle);
 }
-
-uint16_t ReadAheadPlatform::Lock(uint16_t handle) { return host_.Lock(handle); }
-
-uint16_t ReadAheadPlatform::Sync(uint16_t handle) { return host_.Sync(handle); }
-
-uint16_t ReadAheadPlatform::Identify(uint16_t handle, FileIdentity& identity) {
-  return host_.Identify(handle, identity);
-}
-
-uint16_t ReadAheadPlatform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
-  return host_.IsCharacterDevice(handle, isDevice);
-}
-
-bool ReadAheadPlatform::IsRegularFile(uint16_t handle) { return host_.IsRegularFile(handle); }
 
 uint16_t ReadAheadPlatform::Close(uint16_t handle) {
-  const uint16_t code = host_.Close(handle);
+  const uint16_t code = Next().Close(handle);
   // A handle whose close failed may still be read.
   if (code == 0) Forget(handle);
   return code;

@@ -5,7 +5,7 @@
 // only when the program opened it itself, read-only, and the host says it is
 // a regular file: never the standard handles or an inherited one, whose
 // position other programs can see, and never a file opened for writing.
-// Every other call goes to the host as it is.
+// Every other call goes to the host as it is (ForwardingPlatform).
 //
 // The first read of a file goes to the host as it is: a file that fits in
 // one refill, as an answer usually does, costs no block and no copy.
@@ -19,11 +19,12 @@
 
 #include <cstdint>
 
+#include "platform/forwarding_platform.h"
 #include "platform/platform.h"
 
 namespace ruv {
 
-class ReadAheadPlatform final : public Platform {
+class ReadAheadPlatform final : public ForwardingPlatform {
  public:
   // A block stays in the processor's second-level cache, and its size is a
   // count that one read can ask for.
@@ -43,24 +44,13 @@ class ReadAheadPlatform final : public Platform {
   // handle's position. The grader never does this.
   void Serve(uint16_t handle);
 
-  CommandTail GetCommandTail() override;
-  [[noreturn]] void Exit(uint8_t status) override;
-  void WriteStandardText(const char* text, uint16_t count) override;
-  void InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) override;
-  void RestoreHandlers() override;
-  uint32_t FreeStackBytes() override;
+  // The calls the read-ahead changes; every other goes to the host.
   uint16_t Open(const char* name, OpenAccess access, uint16_t& handle) override;
-  uint16_t Exists(const char* name, bool& exists) override;
   uint16_t CreateNew(const char* name, uint16_t& handle) override;
   uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) override;
   uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
-  uint16_t Lock(uint16_t handle) override;
-  uint16_t Sync(uint16_t handle) override;
-  uint16_t Identify(uint16_t handle, FileIdentity& identity) override;
-  uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
-  bool IsRegularFile(uint16_t handle) override;
   uint16_t Close(uint16_t handle) override;
 
  private:
@@ -85,7 +75,6 @@ class ReadAheadPlatform final : public Platform {
   // read: only bytes[pos..end) of a block are ever taken. It comes first so
   // that the few fields written at once share a page with what follows.
   alignas(64) uint8_t storage_[BlockCount][BlockSize];
-  Platform& host_;
   Block blocks_[BlockCount];
 };
 

@@ -76,6 +76,19 @@ TEST_F(ReadAheadTest, ServesOnlyRegularFilesOpenedForReading) {
   EXPECT_EQ(ReadsOf(fake, "d"), (std::vector<int64_t>{100, Block}));
 }
 
+// A handle served again, or opened again by a host that reused it, keeps
+// one block: the other still serves the next file.
+TEST_F(ReadAheadTest, AHandleServedAgainHoldsOneBlock) {
+  fake.standardInput = std::string(300, 'i');
+  fake.files["a"].bytes = std::string(300, 'a');
+  readAhead.Serve(0);
+  readAhead.Serve(0);
+  const uint16_t a = Open("a", OpenAccess::ReadOnly);
+  EXPECT_EQ(Read(a, 128), std::string(128, 'a'));
+  EXPECT_EQ(Read(a, 128), std::string(128, 'a'));
+  EXPECT_EQ(ReadsOf(fake, "a"), (std::vector<int64_t>{128, Block}));
+}
+
 // Only a program that hands standard input to no one asks for this.
 TEST_F(ReadAheadTest, ServesStandardInputWhenAskedAndGivesTheSameBytes) {
   std::string bytes;
@@ -195,7 +208,7 @@ TEST(ReadAheadGradingTest, EndsEveryRunAsWithoutIt) {
     EXPECT_EQ(RunGrader(behind, readAhead), directStatus);
     EXPECT_EQ(behind.standardOutput, direct.standardOutput);
     for (const auto& [name, file] : direct.files) {
-      EXPECT_EQ(behind.files[name].bytes, file.bytes) << name;
+      EXPECT_EQ(behind.BytesOf(name), file.bytes) << name;
     }
     EXPECT_EQ(behind.files.size(), direct.files.size());
   }

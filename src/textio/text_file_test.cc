@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "support/fake_host_test.h"
@@ -16,7 +17,10 @@ using Op = FakePlatform::Op;
 
 class TextFileTest : public FakeHostTest {
  protected:
+  // A file's bytes, made when it does not exist: for setting up a world.
   std::string& Bytes(const std::string& name) { return fake.files[name].bytes; }
+  // A file's bytes as a check sees them: none when there is no such file.
+  std::optional<std::string> Held(const std::string& name) const { return fake.BytesOf(name); }
 
   // The ops of the log, in order.
   std::vector<Op> Ops() const {
@@ -79,12 +83,12 @@ TEST_F(TextFileTest, ADiskFileGetsItsTextInWholeBuffersAndAtTheClose) {
   TextFile& f = Bound("out.txt");
   CreateForWriting(f);
   WriteText(f, Text(std::string(130, 'x')), 0);
-  EXPECT_EQ(Bytes("out.txt"), std::string(128, 'x'));
+  EXPECT_EQ(Held("out.txt"), std::string(128, 'x'));
   EXPECT_EQ(f.bufferPos, 2);
   WriteLineEnd(f);
-  EXPECT_EQ(Bytes("out.txt").size(), 128u);
+  EXPECT_EQ(Held("out.txt").value_or("<none>").size(), 128u);
   CloseTextFile(f);
-  EXPECT_EQ(Bytes("out.txt"), std::string(130, 'x') + "\r\n");
+  EXPECT_EQ(Held("out.txt"), std::string(130, 'x') + "\r\n");
   EXPECT_EQ(fake.CountOf(Op::Write), 2u);
   EXPECT_EQ(f.mode, TextMode::Closed);
 }
@@ -94,10 +98,10 @@ TEST_F(TextFileTest, OneLineReachesTheDiskOnlyAtTheClose) {
   CreateForWriting(f);
   WriteWholeNumber(f, 15, 0);
   WriteLineEnd(f);
-  EXPECT_EQ(Bytes("out.txt"), "");
+  EXPECT_EQ(Held("out.txt"), "");
   EXPECT_EQ(fake.CountOf(Op::Write), 0u);
   CloseTextFile(f);
-  EXPECT_EQ(Bytes("out.txt"), "15\r\n");
+  EXPECT_EQ(Held("out.txt"), "15\r\n");
 }
 
 TEST_F(TextFileTest, ClosingStandardOutputWritesItsBufferButKeepsHandle1) {
@@ -159,7 +163,7 @@ TEST_F(TextFileTest, ReopeningAFileOpenForWritingWritesItOutAndReadsFromItsStart
   WriteText(f, Text("77"), 0);
   WriteLineEnd(f);
   OpenForReading(f);
-  EXPECT_EQ(Bytes("a.txt"), "77\r\n");
+  EXPECT_EQ(Held("a.txt"), "77\r\n");
   EXPECT_EQ(f.mode, TextMode::Reading);
   EXPECT_EQ(fake.CountOf(Op::Close), 1u);
 }
@@ -171,7 +175,7 @@ TEST_F(TextFileTest, CreatingNeverEmptiesAFileThatExists) {
     CreateForWriting(f);
     EXPECT_EQ(TakeIoResult(), DosFileExists);
     EXPECT_EQ(f.mode, TextMode::Closed);
-    EXPECT_EQ(Bytes("a.txt"), "old");
+    EXPECT_EQ(Held("a.txt"), "old");
   }
 }
 
@@ -187,7 +191,7 @@ TEST_F(TextFileTest, AFileWrittenIsLockedFromItsOpenAndSyncedBeforeItsClose) {
   WriteText(f, Text("5"), 0);
   CloseTextFile(f);
   EXPECT_EQ(Ops(), (std::vector<Op>{Op::Write, Op::Sync, Op::Close}));
-  EXPECT_EQ(Bytes("s.txt"), "10\r\n5");
+  EXPECT_EQ(Held("s.txt"), "10\r\n5");
 
   // Another program appended to the new file before its lock was held.
   fake.calls.clear();
@@ -200,7 +204,7 @@ TEST_F(TextFileTest, AFileWrittenIsLockedFromItsOpenAndSyncedBeforeItsClose) {
   WriteText(created, Text("5"), 0);
   CloseTextFile(created);
   EXPECT_EQ(PendingIoError, 0);
-  EXPECT_EQ(Bytes("new.txt"), "15\r\n5");
+  EXPECT_EQ(Held("new.txt"), "15\r\n5");
 }
 
 // A failed sync is the close's failure, and the handle is closed all the
@@ -256,7 +260,7 @@ TEST_F(TextFileTest, AppendingCutsAtTheFirstMarkInTheLast128Bytes) {
     WriteWholeNumber(f, 5, 0);
     WriteLineEnd(f);
     CloseTextFile(f);
-    EXPECT_EQ(Bytes("s.txt"), c.after);
+    EXPECT_EQ(Held("s.txt"), c.after);
   }
 }
 
@@ -268,7 +272,7 @@ TEST_F(TextFileTest, AppendingToADeviceMakesNoSearch) {
   // Written where the device stands, at each line end.
   WriteText(f, Text("ab"), 0);
   WriteLineEnd(f);
-  EXPECT_EQ(Bytes("con"), "ab\r\n");
+  EXPECT_EQ(Held("con"), "ab\r\n");
 }
 
 // A failure of any call made while the append point is sought is not
@@ -295,13 +299,13 @@ TEST_F(TextFileTest, FailuresWhileSeekingTheAppendPointLoseNoByte) {
       if (PendingIoError != 0) {
         // Only when the position could be put nowhere safe.
         EXPECT_EQ(f.mode, TextMode::Closed);
-        EXPECT_EQ(Bytes("s.txt"), before);
+        EXPECT_EQ(Held("s.txt"), before);
         continue;
       }
       fake.fault = {};
       WriteText(f, Text("7\r\n"), 0);
       CloseTextFile(f);
-      const std::string& after = Bytes("s.txt");
+      const std::string after = Held("s.txt").value_or("<none>");
       const bool cut = after == "10\r\n5\r\n7\r\n";
       const bool appended = after.rfind(before, 0) == 0 && after.size() == before.size() + 3 &&
                             after.substr(before.size()) == "7\r\n";
@@ -321,7 +325,7 @@ TEST_F(TextFileTest, AShortWriteLeaves101DropsTheBufferAndTakesBackWhatFitted) {
   fake.shortWriteBytes = 2;
   CloseTextFile(f);
   EXPECT_EQ(PendingIoError, IoShortWrite);
-  EXPECT_EQ(Bytes("out.txt"), "ab");
+  EXPECT_EQ(Held("out.txt"), "ab");
   EXPECT_EQ(f.bufferPos, 0);
   EXPECT_EQ(f.mode, TextMode::Closed);
 

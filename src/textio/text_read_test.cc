@@ -140,6 +140,41 @@ TEST_P(ReadWholeNumberTest, NeverConsumesTheEndOfFileMark) {
   }
 }
 
+int flushCalls = 0;
+uint16_t flushResult = 0;
+uint16_t CountingFlush(TextFile&) {
+  ++flushCalls;
+  return flushResult;
+}
+
+// A file open for reading has no flush routine; a record given one has it
+// called once the rest of the line is skipped, with its code recorded, and
+// not when the skip is refused.
+TEST_P(ReadWholeNumberTest, SkipRestOfLineCallsTheFlushRoutineOfAFileThatHasOne) {
+  TextFile& f = Reading("1 2\r\n3\r\n4\r\n");
+  EXPECT_EQ(f.flushRoutine, nullptr);
+  SkipRestOfLine(f);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(Unread(), "3\r\n4\r\n");
+
+  flushCalls = 0;
+  flushResult = 0;
+  f.flushRoutine = CountingFlush;
+  SkipRestOfLine(f);
+  EXPECT_EQ(flushCalls, 1);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(Unread(), "4\r\n");
+
+  flushResult = 7;
+  SkipRestOfLine(f);
+  EXPECT_EQ(flushCalls, 2);
+  EXPECT_EQ(PendingIoError, 7);
+
+  SkipRestOfLine(f);
+  EXPECT_EQ(flushCalls, 2);
+  EXPECT_EQ(PendingIoError, 7);
+}
+
 TEST_P(ReadWholeNumberTest, RefusesWhileACodeIsPending) {
   TextFile& f = Reading("42\r\nX");
   PendingIoError = 7;

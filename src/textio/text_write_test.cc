@@ -110,7 +110,7 @@ TEST_F(TextWriteTest, AFailedWriteLetsTheItemFinishInTheBuffer) {
   EXPECT_EQ(Buffered(), "bc");
   WriteText(f, Text("d"), 0);
   EXPECT_EQ(Buffered(), "bc");
-  EXPECT_EQ(fake.files["out.txt"].bytes, "");
+  EXPECT_EQ(fake.BytesOf("out.txt"), "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -20,29 +21,33 @@ namespace ruv::testing {
 
 namespace {
 
-struct ProgramEntry {
-  const char* name;
-  const char* variable;
-  const char* builtPath;
+constexpr ProgramRow Programs[] = {
+    {Program::Grader, "ruv-grader", "RUV_GRADER", RUV_GRADER_PATH},
+#define RUV_CHECKER(program, name, variable, path, windows, onInput, outcomeOnOutput, words, \
+                    statuses, protocol)                                                      \
+  {Program::program, name,  variable, path,    windows, onInput,                             \
+   outcomeOnOutput,  words, statuses, protocol},
+#include "checker_table.inc"
+#undef RUV_CHECKER
 };
 
-constexpr ProgramEntry Programs[] = {
-    {"ruv-grader", "RUV_GRADER", RUV_GRADER_PATH},
-    {"ruv-kattis-validator", "RUV_KATTIS_VALIDATOR", RUV_KATTIS_VALIDATOR_PATH},
-    {"ruv-testlib-checker", "RUV_TESTLIB_CHECKER", RUV_TESTLIB_CHECKER_PATH},
-    {"ruv-testlib-checker (single source)", "RUV_TESTLIB_CHECKER_SINGLE",
-     RUV_TESTLIB_CHECKER_SINGLE_PATH},
-    {"ruv-cms-checker", "RUV_CMS_CHECKER", RUV_CMS_CHECKER_PATH},
-};
-
-const ProgramEntry& EntryOf(Program program) { return Programs[static_cast<int>(program)]; }
+// The table is indexed by the program.
+constexpr bool RowsInStep() {
+  for (size_t i = 0; i < std::size(Programs); ++i) {
+    if (static_cast<size_t>(Programs[i].program) != i) return false;
+  }
+  return true;
+}
+static_assert(RowsInStep(), "each program's row sits at its place in the table");
 
 }  // namespace
 
-const char* NameOf(Program program) { return EntryOf(program).name; }
+const ProgramRow& RowOf(Program program) { return Programs[static_cast<size_t>(program)]; }
+
+const char* NameOf(Program program) { return RowOf(program).name; }
 
 std::vector<std::string> CommandOf(Program program) {
-  return CommandFrom(EntryOf(program).variable, EntryOf(program).builtPath);
+  return CommandFrom(RowOf(program).variable, RowOf(program).builtPath);
 }
 
 bool OnWindows() {
@@ -50,14 +55,41 @@ bool OnWindows() {
   return host != nullptr && std::string(host) == "windows";
 }
 
-std::vector<Program> TestlibCheckers() {
-  return {Program::TestlibChecker, Program::TestlibCheckerSingle};
+std::vector<Program> Checkers() {
+  std::vector<Program> checkers;
+  for (const ProgramRow& row : Programs) {
+    if (row.program != Program::Grader && (row.windows || !OnWindows())) {
+      checkers.push_back(row.program);
+    }
+  }
+  return checkers;
 }
 
-std::vector<Program> Checkers() {
-  if (OnWindows()) return TestlibCheckers();
-  return {Program::KattisValidator, Program::TestlibChecker, Program::TestlibCheckerSingle,
-          Program::CmsChecker};
+std::vector<Program> TestlibCheckers() {
+  std::vector<Program> checkers;
+  for (const Program checker : Checkers()) {
+    if (RowOf(checker).protocol == Protocol::Testlib) checkers.push_back(checker);
+  }
+  return checkers;
+}
+
+int StatusOf(Program checker, Judgement judgement) {
+  return RowOf(checker).statuses.of[static_cast<int>(judgement)];
+}
+
+Invocation CallOf(Program checker, const fs::path& dir, const PairFiles& files) {
+  const ProgramRow& row = RowOf(checker);
+  Invocation call;
+  for (int i = 0; i < row.words.count; ++i) {
+    switch (row.words.at[i]) {
+      case Word::Input: call.args.push_back(files.input); break;
+      case Word::Output: call.args.push_back(files.output); break;
+      case Word::Answer: call.args.push_back(files.answer); break;
+      case Word::Feedback: call.args.push_back(files.feedback); break;
+    }
+  }
+  if (row.outputOnStandardInput) call.input = dir / files.output;
+  return call;
 }
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
@@ -71,39 +103,33 @@ Outcome RunOnce(Program program, const fs::path& dir, const Invocation& invocati
   std::vector<std::string> words = invocation.wrapper;
   for (const std::string& w : CommandOf(program)) words.push_back(w);
   for (const std::string& a : invocation.args) words.push_back(a);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
 
   ScratchDir side;
   const fs::path outPath = side / "stdout";
   const fs::path errPath = side / "stderr";
-  const std::string input = invocation.input ? invocation.input->string() : "/dev/null";
-  const std::string dirName = dir.string();
-  int gone[2] = {-1, -1};
-  if (invocation.outputReaderGone && pipe(gone) == 0) close(gone[0]);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    const int in = open(input.c_str(), O_RDONLY);
-    const int out = invocation.outputReaderGone
-                        ? gone[1]
-                        : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(dirName.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    CloseFrom(3);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  if (gone[1] >= 0) close(gone[1]);
   Outcome outcome;
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return outcome;
+  const int in = invocation.input ? open(invocation.input->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  int gone[2] = {-1, -1};
+  if (invocation.outputReaderGone && pipe2(gone, O_CLOEXEC) == 0) close(gone[0]);
+  const int out = invocation.outputReaderGone
+                      ? gone[1]
+                      : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_t pid = -1;
+  if ((invocation.input && in < 0) || out < 0 || err < 0) {
+    ADD_FAILURE() << "cannot set up the standard handles: " << std::strerror(errno);
+  } else {
+    pid = StartProgram({.words = words,
+                        .dir = dir,
+                        .input = in,
+                        .output = out,
+                        .error = err,
+                        .environment = invocation.environment});
   }
+  for (const int fd : {in, out, err}) {
+    if (fd >= 0) close(fd);
+  }
+  if (pid < 0) return outcome;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   int waitStatus = 0;
   for (;;) {

@@ -50,13 +50,13 @@ std::string Quoted(const std::string& text) {
 
 // What the checkers must tell of the grader's verdict, as a pattern.
 struct Told {
-  enum class Judgement { Accepted, WrongAnswer, NoAnswer, JudgeError } judgement;
+  Judgement judgement;
   std::string detail;       // for the judges
   std::string contestants;  // for the contestant
 };
 
 Told TellOf(const GraderVerdict& v) {
-  using J = Told::Judgement;
+  using J = Judgement;
   const std::string code = std::to_string(v.code);
   switch (v.kind) {
     case Kind::Correct: return {J::Accepted, "Tu:(-?[0-9]+) OK:\\1", "Tu:-?[0-9]+"};
@@ -92,72 +92,73 @@ void ExpectMatch(const std::string& text, const std::string& pattern, const std:
       << what << ": \"" << text << "\" does not match \"" << pattern << "\"";
 }
 
-void ExpectKattis(const ScratchDir& dir, const Told& told) {
-  using J = Told::Judgement;
-  fs::create_directory(dir / "feedback");
-  const Outcome r = RunProgram(Program::KattisValidator, dir.path(),
-                               {.args = {"3.in", "3.OUT", "feedback/"}, .input = dir / "ruv.out"});
-  const fs::path fb = dir / "feedback";
-  const std::string judges = ReadBytes(fb / "judgemessage.txt");
+// The messages of each protocol; the exit status is the table's.
+
+void ExpectKattisMessages(const Outcome& r, const fs::path& feedback, const Told& told) {
+  const std::string judges = ReadBytes(feedback / "judgemessage.txt");
   switch (told.judgement) {
-    case J::Accepted:
-      EXPECT_EQ(r.status, 42) << r;
+    case Judgement::Accepted:
       ExpectMatch(judges, "correct: " + told.detail + "\n", "judgemessage.txt");
-      EXPECT_FALSE(fs::exists(fb / "teammessage.txt"));
+      EXPECT_FALSE(fs::exists(feedback / "teammessage.txt"));
       break;
-    case J::WrongAnswer:
-    case J::NoAnswer:
-      EXPECT_EQ(r.status, 43) << r;
+    case Judgement::WrongAnswer:
+    case Judgement::NoAnswer:
       ExpectMatch(judges, "wrong answer: " + told.detail + "\n", "judgemessage.txt");
-      ExpectMatch(ReadBytes(fb / "teammessage.txt"), "wrong answer: " + told.contestants + "\n",
-                  "teammessage.txt");
+      ExpectMatch(ReadBytes(feedback / "teammessage.txt"),
+                  "wrong answer: " + told.contestants + "\n", "teammessage.txt");
       break;
-    case J::JudgeError:
-      EXPECT_EQ(r.status, 1) << r;
+    case Judgement::JudgeError:
       ExpectMatch(judges, "judge error: " + told.detail + "\n", "judgemessage.txt");
       ExpectMatch(r.err, told.detail + "\n", "standard error");
       break;
   }
-  EXPECT_FALSE(fs::exists(fb / "score.txt"));
-  fs::remove_all(fb);
+  EXPECT_FALSE(fs::exists(feedback / "score.txt"));
 }
 
-void ExpectTestlib(Program checker, const ScratchDir& dir, const Told& told) {
+void ExpectTestlibMessages(const Outcome& r, const Told& told) {
   static const char* const Prefixes[] = {"ok ", "wrong answer ", "wrong output format ", "FAIL "};
-  const Outcome r = RunProgram(checker, dir.path(), {.args = {"3.in", "ruv.out", "3.OUT"}});
-  const int status = static_cast<int>(told.judgement);
-  EXPECT_EQ(r.status, status) << r;
-  const std::string line = Quoted(Prefixes[status]) + told.detail + "\n";
+  const std::string line = Quoted(Prefixes[static_cast<int>(told.judgement)]) + told.detail + "\n";
   ExpectMatch(r.err, line, "standard error");
   ExpectMatch(r.out, line, "standard output");
 }
 
-void ExpectCms(const ScratchDir& dir, const Told& told) {
-  using J = Told::Judgement;
-  const Outcome r =
-      RunProgram(Program::CmsChecker, dir.path(), {.args = {"3.in", "3.OUT", "ruv.out"}});
+void ExpectCmsMessages(const Outcome& r, const Told& told) {
   switch (told.judgement) {
-    case J::Accepted:
-      EXPECT_EQ(r.status, 0) << r;
+    case Judgement::Accepted:
       EXPECT_EQ(r.out, "1.0\n");
       EXPECT_EQ(r.err, "translate:success");
       break;
-    case J::WrongAnswer:
-      EXPECT_EQ(r.status, 0) << r;
+    case Judgement::WrongAnswer:
       EXPECT_EQ(r.out, "0.0\n");
       EXPECT_EQ(r.err, "translate:wrong");
       break;
-    case J::NoAnswer:
-      EXPECT_EQ(r.status, 0) << r;
+    case Judgement::NoAnswer:
       EXPECT_EQ(r.out, "0.0\n");
       ExpectMatch(r.err, told.detail, "standard error");
       break;
-    case J::JudgeError:
-      EXPECT_EQ(r.status, 1) << r;
+    case Judgement::JudgeError:
       EXPECT_EQ(r.out, "");
       ExpectMatch(r.err, told.detail, "standard error");
       break;
   }
+}
+
+// Runs the checker on the pair in dir: its status is the one its row gives
+// for the judgement, and its messages say what its protocol says.
+void ExpectChecker(Program checker, const ScratchDir& dir, const Told& told) {
+  const fs::path feedback = dir / "feedback";
+  fs::create_directory(feedback);
+  const Outcome r = RunProgram(
+      checker, dir.path(),
+      CallOf(checker, dir.path(),
+             {.input = "3.in", .output = "ruv.out", .answer = "3.OUT", .feedback = "feedback/"}));
+  EXPECT_EQ(r.status, StatusOf(checker, told.judgement)) << r;
+  switch (RowOf(checker).protocol) {
+    case Protocol::Kattis: ExpectKattisMessages(r, feedback, told); break;
+    case Protocol::Testlib: ExpectTestlibMessages(r, told); break;
+    case Protocol::Cms: ExpectCmsMessages(r, told); break;
+  }
+  fs::remove_all(feedback);
 }
 
 // Runs the grader, then each checker, on the pair; gives the grader's
@@ -175,19 +176,14 @@ GraderVerdict ExpectAgreement(const Pair& pair) {
   }
   SCOPED_TRACE(::testing::PrintToString(*verdict));
   const Told told = TellOf(*verdict);
-  // The Kattis validator reads the output on standard input, where it is
-  // always there: only a regular output file is the same input for it.
+  // A checker that reads the output on standard input, where it is always
+  // there, has the same input only when the output is a regular file.
   const bool outputIsAFile =
       pair.output && *pair.output != Directory && *pair.output != FailingReads;
   for (Program checker : Checkers()) {
     SCOPED_TRACE(NameOf(checker));
-    switch (checker) {
-      case Program::KattisValidator:
-        if (outputIsAFile) ExpectKattis(dir, told);
-        break;
-      case Program::CmsChecker: ExpectCms(dir, told); break;
-      default: ExpectTestlib(checker, dir, told); break;
-    }
+    if (RowOf(checker).outputOnStandardInput && !outputIsAFile) continue;
+    ExpectChecker(checker, dir, told);
   }
   return *verdict;
 }

@@ -195,6 +195,24 @@ TEST(KattisValidator, CallsExitStatusesAndFeedbackFiles) {
        None,
        None,
        "unknown or repeated flag: test=4\n"},
+      {"a test after test 0",
+       {"in", "ans", "fb/", "test=0", "test=3"},
+       "42",
+       1,
+       "judge error: unknown or repeated flag: test=3\n",
+       None,
+       None,
+       "unknown or repeated flag: test=3\n"},
+      // Longer than any path the validator holds: it is refused, never
+      // written short.
+      {"a feedback directory's path too long",
+       {"in", "ans", "fb" + std::string(5000, '/')},
+       "42",
+       1,
+       None,
+       None,
+       None,
+       "the feedback directory's path is too long\n"},
       {"no arguments", {}, "42", 1, None, None, None, usage},
       {"two arguments", {"in", "ans"}, "42", 1, None, None, None, usage},
       {"no judge's answer",
@@ -503,9 +521,6 @@ TEST(Checkers, GradeAHugeOutputWithoutTheirMemoryGrowing) {
   constexpr off_t HugeSize = off_t{100} << 20;
   for (Program checker : Checkers()) {
     SCOPED_TRACE(NameOf(checker));
-    std::vector<std::string> args = {"in", "out", "ans"};
-    if (checker == Program::KattisValidator) args = {"in", "ans", "fb/"};
-    if (checker == Program::CmsChecker) args = {"in", "ans", "out"};
     long rss[2] = {0, 0};
     for (int huge = 0; huge < 2; ++huge) {
       ScratchDir dir;
@@ -515,9 +530,8 @@ TEST(Checkers, GradeAHugeOutputWithoutTheirMemoryGrowing) {
       } else {
         dir.Put("out", "65578\r\n");
       }
-      const Outcome r = RunProgram(checker, dir.path(), {.args = args, .input = dir / "out"});
-      const int accepted = checker == Program::KattisValidator ? 42 : 0;
-      EXPECT_EQ(r.status, accepted) << r;
+      const Outcome r = RunProgram(checker, dir.path(), CallOf(checker, dir.path()));
+      EXPECT_EQ(r.status, StatusOf(checker, Judgement::Accepted)) << r;
       rss[huge] = r.maxRssKb;
     }
     EXPECT_LE(rss[1], rss[0] + 4096) << "a small output peaks at " << rss[0] << " KB";
@@ -536,26 +550,20 @@ TEST(Checkers, CallAnAnswerThatMayNotBeReadTheJudgesFailure) {
     dir.Put("out", "42");
     fs::permissions(dir / "ans", fs::perms::none);
     fs::permissions(dir / "fb", fs::perms::all);
-    std::vector<std::string> args = {"in", "out", "ans"};
-    int status = 3;
-    if (checker == Program::KattisValidator) {
-      args = {"in", "ans", "fb/"};
-      status = 1;
-    } else if (checker == Program::CmsChecker) {
-      args = {"in", "ans", "out"};
-      status = 1;
-    }
-    const Outcome r =
-        RunProgram(checker, dir.path(), {.args = args, .input = dir / "out", .wrapper = nobody});
+    Invocation call = CallOf(checker, dir.path());
+    call.wrapper = nobody;
+    const Outcome r = RunProgram(checker, dir.path(), call);
     if (r.status == 127 || r.status == 126) GTEST_SKIP() << "setpriv cannot run: " << r;
-    EXPECT_EQ(r.status, status) << r;
+    EXPECT_EQ(r.status, StatusOf(checker, Judgement::JudgeError)) << r;
     EXPECT_NE(r.err.find("the judge's answer cannot be opened (code 5)"), std::string::npos) << r;
   }
 }
 
 // A judge that stops reading a checker's standard output makes a write
 // there fail, and the failure is a code like any other: no checker is
-// ended by SIGPIPE, and each says its verdict as its protocol wants it.
+// ended by SIGPIPE, and each says its verdict as its protocol wants it: a
+// checker whose outcome goes to standard output (CMS) fails the evaluation,
+// the others still give their verdict.
 TEST(Checkers, OutputWhoseReaderHasGoneEndsNoChecker) {
   if (OnWindows()) GTEST_SKIP() << "SIGPIPE is a Linux signal";
   for (Program checker : Checkers()) {
@@ -563,21 +571,14 @@ TEST(Checkers, OutputWhoseReaderHasGoneEndsNoChecker) {
     ScratchDir dir;
     PutAnswers(dir);
     dir.Put("out", "42");
-    std::vector<std::string> args = {"in", "out", "ans"};
-    // The testlib protocol's verdict is its exit status; a CMS checker
-    // that cannot write its outcome fails the evaluation.
-    int status = 0;
-    if (checker == Program::KattisValidator) {
-      args = {"in", "ans", "fb/"};
-      status = 42;
-    } else if (checker == Program::CmsChecker) {
-      args = {"in", "ans", "out"};
-      status = 1;
-    }
-    const Outcome r = RunProgram(checker, dir.path(),
-                                 {.args = args, .input = dir / "out", .outputReaderGone = true});
+    Invocation call = CallOf(checker, dir.path());
+    call.outputReaderGone = true;
+    const Outcome r = RunProgram(checker, dir.path(), call);
     EXPECT_EQ(r.signal, 0) << r;
-    EXPECT_EQ(r.status, status) << r;
+    EXPECT_EQ(r.status,
+              StatusOf(checker, RowOf(checker).outcomeOnStandardOutput ? Judgement::JudgeError
+                                                                       : Judgement::Accepted))
+        << r;
   }
 }
 

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -808,15 +807,9 @@ TEST(E2eHugeAnswer, IsGradedWithoutTheGradersMemoryGrowing) {
 // ---------------------------------------------------------------------------
 // Many graders at once in one directory
 
-// The command that runs the grader with args, as execv wants it.
+// The command that runs the grader with args.
 struct Command {
   std::vector<std::string> words;
-  std::vector<char*> Argv() {
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return argv;
-  }
 };
 
 Command GraderWith(std::initializer_list<std::string> args) {
@@ -827,23 +820,15 @@ Command GraderWith(std::initializer_list<std::string> args) {
 
 // Starts a command in dir with no standard input and standard output
 // appended to outPath.
-pid_t Start(const fs::path& dir, Command command, const fs::path& outPath) {
-  std::vector<char*> argv = command.Argv();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    CloseFrom(3);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGINT, SIG_DFL);
-    execvp(argv[0], argv.data());
-    _exit(127);
+pid_t Start(const fs::path& dir, const Command& command, const fs::path& outPath) {
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (out < 0) {
+    ADD_FAILURE() << "cannot open " << outPath << ": " << std::strerror(errno);
+    return -1;
   }
+  const pid_t pid =
+      StartProgram({.words = command.words, .dir = dir, .output = out, .error = STDERR_FILENO});
+  close(out);
   return pid;
 }
 
@@ -1094,28 +1079,21 @@ TEST(E2eHostileAnswers, AnAnswerCountsOnlyAsARegularFileOfItsOwn) {
 // that each limit and pad stand for one exact amount of free stack.
 int RunAtStack(const std::string& program, const fs::path& dir, rlim_t limit, size_t pad,
                const fs::path& outPath) {
-  std::string padding = "PAD=" + std::string(pad, 'x');
-  std::vector<std::string> words = {program, "3", "Ion"};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  char* env[] = {padding.data(), nullptr};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    CloseFrom(3);
-    if (personality(ADDR_NO_RANDOMIZE) < 0) _exit(126);
-    const rlimit value{limit, limit};
-    if (setrlimit(RLIMIT_STACK, &value) != 0) _exit(126);
-    execve(argv[0], argv.data(), env);
-    _exit(127);
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    ADD_FAILURE() << "cannot open " << outPath << ": " << std::strerror(errno);
+    return -1;
   }
+  const pid_t pid = StartProgram({.words = {program, "3", "Ion"},
+                                  .dir = dir,
+                                  .output = out,
+                                  .environment = {"PAD=" + std::string(pad, 'x')},
+                                  .ownEnvironment = false,
+                                  .limit = Limit{RLIMIT_STACK, limit},
+                                  .fixedLayout = true});
+  close(out);
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
   return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
 }
 
@@ -1125,7 +1103,9 @@ int RunAtStack(const std::string& program, const fs::path& dir, rlim_t limit, si
 // grader grades, or ends with 202 and its report: never with a signal.
 TEST(E2eStack, TheGraderNeverDiesWhereAProgramCanStart) {
 #if !defined(RUV_STATIC_GRADER_PATH)
-  GTEST_SKIP() << "the sanitizers' run-time cannot be linked statically, and needs far more stack";
+  GTEST_SKIP() << "the grader is measured only as it is released: the sanitizers' run-time "
+                  "cannot be linked statically and needs far more stack, and a coverage "
+                  "build's exit writes its data";
 #else
   if (OnWindows()) GTEST_SKIP() << "a stack limit is set on Linux processes only";
   Scratch s;

@@ -76,14 +76,11 @@ Outcome RunGraderOnce(const fs::path& dir, const RunOptions& options) {
     words.push_back(w);
   }
   for (const std::string& a : options.args) words.push_back(a);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
 
   int inputFd = -1;
   int heldPipe[2] = {-1, -1};
   if (options.inputHeldOpen) {
-    if (pipe(heldPipe) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    if (pipe2(heldPipe, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
     inputFd = heldPipe[0];
   } else if (options.input) {
     FILE* file = std::tmpfile();
@@ -91,15 +88,13 @@ Outcome RunGraderOnce(const fs::path& dir, const RunOptions& options) {
       ADD_FAILURE() << "tmpfile: " << std::strerror(errno);
       return outcome;
     }
-    inputFd = dup(fileno(file));
+    inputFd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 3);
     std::fclose(file);
     if (write(inputFd, options.input->data(), options.input->size()) !=
         static_cast<ssize_t>(options.input->size())) {
       ADD_FAILURE() << "cannot fill the input";
     }
     lseek(inputFd, 0, SEEK_SET);
-  } else {
-    inputFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
 
   int outputFd = -1;
@@ -116,30 +111,21 @@ Outcome RunGraderOnce(const fs::path& dir, const RunOptions& options) {
     }
   }
 
-  const std::string dirName = dir.string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dirName.c_str()) != 0) _exit(126);
-    dup2(inputFd, 0);
-    dup2(outputFd, 1);
-    // Descriptors inherited from whoever runs the tests would take the
-    // grader's handles.
-    CloseFrom(3);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    if (options.limit) {
-      const rlimit value{options.limit->value, options.limit->value};
-      if (setrlimit(options.limit->resource, &value) != 0) _exit(126);
-    }
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+  const pid_t pid = StartProgram({.words = words,
+                                  .dir = dir,
+                                  .input = inputFd,
+                                  .output = outputFd,
+                                  .error = STDERR_FILENO,
+                                  .environment = options.environment,
+                                  .limit = options.limit});
   if (capture[1] >= 0) close(capture[1]);
-  if (!options.outputPath.empty()) close(outputFd);
+  if (!options.outputPath.empty() && outputFd >= 0) close(outputFd);
+  if (pid < 0) {
+    if (capture[0] >= 0) close(capture[0]);
+    if (heldPipe[1] >= 0) close(heldPipe[1]);
+    if (inputFd >= 0) close(inputFd);
+    return outcome;
+  }
 
   const auto start = Clock::now();
   bool signalSent = options.signal == 0;
@@ -180,7 +166,7 @@ Outcome RunGraderOnce(const fs::path& dir, const RunOptions& options) {
   if (options.input && !options.inputHeldOpen) outcome.inputConsumed = lseek(inputFd, 0, SEEK_CUR);
   if (capture[0] >= 0) close(capture[0]);
   if (heldPipe[1] >= 0) close(heldPipe[1]);
-  close(inputFd);
+  if (inputFd >= 0) close(inputFd);
   return outcome;
 }
 

@@ -7,8 +7,6 @@
 // command runs the Windows grader (under Wine).
 #pragma once
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <initializer_list>
 #include <map>
@@ -62,11 +60,6 @@ std::string WindowsGraderPath();
 // Words that run a Windows program under the grader command's prefix.
 std::vector<std::string> WindowsCommand(std::initializer_list<std::string> words);
 
-struct Limit {
-  int resource;
-  rlim_t value;
-};
-
 struct RunOptions {
   std::vector<std::string> args = {};
   // Bytes on standard input; /dev/null when absent.
@@ -78,6 +71,8 @@ struct RunOptions {
   // Standard output is a pipe whose reader has closed.
   bool outputReaderGone = false;
   std::optional<Limit> limit = {};
+  // "NAME=value" entries set over the tests' own environment.
+  std::vector<std::string> environment = {};
   // Words put before the grader command, e.g. to change the user.
   std::vector<std::string> wrapper = {};
   // Words run in place of the grader command, e.g. a Windows batch file.

@@ -108,6 +108,13 @@ class FakePlatform final : public Platform {
   int Run(void (*program)(), Platform& front);
 
   uint32_t CallCount() const { return static_cast<uint32_t>(calls.size()); }
+  // The bytes of the named file, none when there is no such file. Checks
+  // use this, never files[name], which would make the file it looks at.
+  std::optional<std::string> BytesOf(const std::string& name) const {
+    const auto file = files.find(name);
+    if (file == files.end()) return std::nullopt;
+    return file->second.bytes;
+  }
   // The file position of an open handle.
   uint32_t PositionOf(uint16_t handle) const { return handles_.at(handle).position; }
   // Calls of one kind in the log.

@@ -1,7 +1,10 @@
 // Files, commands and scratch directories of the tests that run programs.
 #include "support/program_runs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -38,6 +41,9 @@ std::vector<std::string> CommandFrom(const char* variable, const char* builtPath
   return words;
 }
 
+namespace {
+
+// Closes every descriptor from first up; safe between fork and exec.
 void CloseFrom(int first) {
 #ifdef SYS_close_range
   if (syscall(SYS_close_range, first, ~0U, 0) == 0) return;
@@ -46,6 +52,70 @@ void CloseFrom(int first) {
   for (long fd = first; fd < (last > 0 && last < 65536 ? last : 65536); ++fd) {
     close(static_cast<int>(fd));
   }
+}
+
+}  // namespace
+
+pid_t StartProgram(const StartOptions& options) {
+  // Everything the child needs is made before the fork: after it, only
+  // calls that are safe in a child of a threaded process.
+  std::vector<std::string> words = options.words;
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> entries;
+  if (options.ownEnvironment) {
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      bool replaced = false;
+      for (const std::string& set : options.environment) {
+        replaced = replaced || set.substr(0, set.find('=')) == name;
+      }
+      if (!replaced) entries.push_back(entry);
+    }
+  }
+  for (const std::string& set : options.environment) entries.push_back(set);
+  std::vector<char*> envp;
+  for (std::string& e : entries) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string dir = options.dir.string();
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int given[3] = {options.input, options.output, options.error};
+    int fds[3];
+    for (int i = 0; i < 3; ++i) {
+      fds[i] = given[i] >= 0 ? given[i] : open("/dev/null", i == 0 ? O_RDONLY : O_WRONLY);
+      if (fds[i] < 0) _exit(126);
+    }
+    // A descriptor that is itself one of 0 to 2 could be overwritten by an
+    // earlier dup2: move every one above them first.
+    for (int& fd : fds) {
+      if (fd <= 2 && (fd = fcntl(fd, F_DUPFD, 3)) < 0) _exit(126);
+    }
+    for (int i = 0; i < 3; ++i) {
+      if (dup2(fds[i], i) < 0) _exit(126);
+    }
+    // Descriptors inherited from whoever runs the tests would take the
+    // program's handles.
+    CloseFrom(3);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    if (options.limit) {
+      const rlimit value{options.limit->value, options.limit->value};
+      if (setrlimit(options.limit->resource, &value) != 0) _exit(126);
+    }
+    if (options.fixedLayout && personality(ADDR_NO_RANDOMIZE) < 0) _exit(126);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+  return pid;
 }
 
 bool Ended(int pid, int& waitStatus, long& maxRssKb) {

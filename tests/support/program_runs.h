@@ -1,8 +1,13 @@
 // What the tests that run the built programs as processes share: the bytes
-// of a file, the command of a program under test, and scratch directories.
+// of a file, the command of a program under test, the one way a program is
+// started, and scratch directories.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +24,37 @@ void WriteBytes(const fs::path& path, const std::string& bytes);
 // ruv-grader.exe") when it is set and not empty, else the built program.
 std::vector<std::string> CommandFrom(const char* variable, const char* builtPath);
 
-// Closes every descriptor from first up; safe between fork and exec.
-void CloseFrom(int first);
+struct Limit {
+  int resource;
+  rlim_t value;
+};
+
+// How a program is started. The child gets exactly the three standard
+// handles (every other descriptor is closed), no blocked signals, and the
+// default action for SIGINT and SIGPIPE.
+struct StartOptions {
+  // The program (looked up on PATH when it has no slash) and its arguments.
+  std::vector<std::string> words;
+  // The working directory; empty for the tests' own.
+  fs::path dir = {};
+  // Descriptors for standard input, output and error; -1 for /dev/null.
+  // The caller keeps them and closes them.
+  int input = -1;
+  int output = -1;
+  int error = -1;
+  // "NAME=value" entries set over the tests' own environment, or, when
+  // ownEnvironment is false, the whole environment.
+  std::vector<std::string> environment = {};
+  bool ownEnvironment = true;
+  std::optional<Limit> limit = {};
+  // The address space laid out the same on every run (no randomisation).
+  bool fixedLayout = false;
+};
+
+// Starts the program and returns its process number, or -1 (and a test
+// failure) when it cannot be forked. A child that cannot be set up ends
+// with 126, one whose program cannot be run with 127.
+pid_t StartProgram(const StartOptions& options);
 
 // Whether the child has ended, without waiting for it: its wait status and
 // peak resident memory (KiB) are then set. A wait that fails counts as an

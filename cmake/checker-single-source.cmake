@@ -1,20 +1,26 @@
-# The testlib-protocol checker as one self-contained C++ source, for judges
-# that compile a checker from a single file (Polygon, Codeforces, DMOJ). It
-# is made from the same sources as the built checker: the headers, then the
-# sources, each in an order where everything comes after what it uses, with
-# the project's own includes dropped; then the host, chosen by the
-# preprocessor (Win32 under _WIN32, else POSIX), and the entry point.
+# A checker as one self-contained C++ source, for judges that compile a
+# checker from a single file: the testlib-protocol checker (Polygon,
+# Codeforces, DMOJ) and the Kattis and DOMjudge output validator (whose
+# package builds it on the judge). Each is made from the same sources as the
+# built checker: the headers, then the sources, each in an order where
+# everything comes after what it uses, with the project's own includes
+# dropped; then the host, chosen by the preprocessor (Win32 under _WIN32,
+# else POSIX), and the entry point. Only the checker's own protocol file
+# and entry point differ between the two.
 #
 # Each file's anonymous namespace becomes a namespace of its own, followed
 # by a using-directive, so that two files may have helpers of the same name.
 # A name that two files' anonymous namespaces share must then be used only
 # inside those namespaces; the compile of the single source checks it.
 #
-# Included by CMakeLists.txt, it gives the lists of files; run as a script
-# (cmake -DROOT=... -DOUTPUT=... -P this file), it writes the source.
+# Included by CMakeLists.txt, it gives the lists of files (the checkers made
+# this way are those marked SINGLE_SOURCE in cmake/checkers.cmake); run as a
+# script (cmake -DROOT=... -DCHECKER=testlib_checker -DOUTPUT=... -P this
+# file), it writes the source of one checker.
 
-set(RUV_SINGLE_SOURCE_COMMON
+set(RUV_SINGLE_SOURCE_HEADERS
   src/platform/platform.h
+  src/platform/forwarding_platform.h
   src/platform/read_ahead.h
   src/textio/short_string.h
   src/textio/pending_io.h
@@ -28,8 +34,9 @@ set(RUV_SINGLE_SOURCE_COMMON
   src/checker/judge_files.h
   src/checker/checker_output.h
   src/checker/verdict.h
-  src/checker/testlib_checker.h
   src/main/checker_host.h
+)
+set(RUV_SINGLE_SOURCE_SOURCES
   src/platform/platform.cc
   src/platform/read_ahead.cc
   src/textio/pending_io.cc
@@ -40,7 +47,6 @@ set(RUV_SINGLE_SOURCE_COMMON
   src/checker/judge_files.cc
   src/checker/checker_output.cc
   src/checker/verdict.cc
-  src/checker/testlib_checker.cc
 )
 set(RUV_SINGLE_SOURCE_WIN32
   src/platform/win32_command_line.h
@@ -58,10 +64,33 @@ set(RUV_SINGLE_SOURCE_POSIX
   src/platform/posix_platform.cc
   src/main/posix_checker_host.cc
 )
-set(RUV_SINGLE_SOURCE_MAIN src/main/testlib_checker_main.cc)
+# The files that one checker's single source is made of.
+function(ruv_single_source_files checker variable)
+  set(${variable}
+    ${RUV_SINGLE_SOURCE_HEADERS} src/checker/${checker}.h
+    ${RUV_SINGLE_SOURCE_SOURCES} src/checker/${checker}.cc
+    ${RUV_SINGLE_SOURCE_WIN32} ${RUV_SINGLE_SOURCE_POSIX} src/main/${checker}_main.cc
+    PARENT_SCOPE)
+endfunction()
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   return()
+endif()
+
+# What the file's head says of each checker: its name, what it is, and how
+# it is called.
+if(CHECKER STREQUAL "testlib_checker")
+  set(name ruv-testlib-checker)
+  set(what "the testlib-protocol checker of the task ruv")
+  set(program check)
+  set(call "check [--testset T] [--group G] input output answer [result_file [-appes]]")
+elseif(CHECKER STREQUAL "kattis_validator")
+  set(name ruv-kattis-validator)
+  set(what "the Kattis and DOMjudge output validator of the task ruv")
+  set(program ruv-kattis-validator)
+  set(call "ruv-kattis-validator input answer feedback_dir [test=N] < contestant_output")
+else()
+  message(FATAL_ERROR "no single source is made for the checker '${CHECKER}'")
 endif()
 
 set(unit 0)
@@ -80,17 +109,22 @@ function(append_file path)
   file(APPEND ${OUTPUT}.part "\n// ---- ${path}${text}")
 endfunction()
 
-file(WRITE ${OUTPUT}.part "// ruv-testlib-checker: the testlib-protocol checker of the task ruv, as one
+file(WRITE ${OUTPUT}.part "// ${name}: ${what}, as one
 // source file. Generated from the sources of ruv-grader; do not edit.
 //
 // Compile it alone with a C++20 compiler, for instance
-//   g++ -O2 -std=c++20 -o check ruv-testlib-checker.cpp
-//   x86_64-w64-mingw32-g++ -O2 -std=c++20 -o check.exe ruv-testlib-checker.cpp
-// Call: check [--testset T] [--group G] input output answer [result_file [-appes]]
+//   g++ -O2 -std=c++20 -o ${program} ${name}.cpp
+//   x86_64-w64-mingw32-g++ -O2 -std=c++20 -o ${program}.exe ${name}.cpp
+// Call: ${call}
 ")
-foreach(path IN LISTS RUV_SINGLE_SOURCE_COMMON)
+foreach(path IN LISTS RUV_SINGLE_SOURCE_HEADERS)
   append_file(${path})
 endforeach()
+append_file(src/checker/${CHECKER}.h)
+foreach(path IN LISTS RUV_SINGLE_SOURCE_SOURCES)
+  append_file(${path})
+endforeach()
+append_file(src/checker/${CHECKER}.cc)
 file(APPEND ${OUTPUT}.part "\n#if defined(_WIN32)\n")
 foreach(path IN LISTS RUV_SINGLE_SOURCE_WIN32)
   append_file(${path})
@@ -100,7 +134,5 @@ foreach(path IN LISTS RUV_SINGLE_SOURCE_POSIX)
   append_file(${path})
 endforeach()
 file(APPEND ${OUTPUT}.part "\n#endif\n")
-foreach(path IN LISTS RUV_SINGLE_SOURCE_MAIN)
-  append_file(${path})
-endforeach()
+append_file(src/main/${CHECKER}_main.cc)
 file(RENAME ${OUTPUT}.part ${OUTPUT})
