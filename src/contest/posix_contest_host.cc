@@ -51,11 +51,14 @@ void Close(int fd) {
   if (fd >= 0) close(fd);
 }
 
-// Opens a regular file for writing, cut to nothing; whatever else is at the
-// path (a link, a FIFO) is removed, never followed, and a file made anew.
+// Opens a regular file for writing over what it holds; whatever else is at
+// the path (a link, a FIFO) is removed, never followed, and a file made
+// anew. The file is not cut here: cutting a file is a journalled step that
+// file systems take one at a time (ext4's list of orphans), and a copy of
+// the same length, as a reference is, needs none.
 int OpenToWrite(const std::string& path) {
   const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  int fd = open(path.c_str(), flags | O_CREAT | O_TRUNC, 0644);
+  int fd = open(path.c_str(), flags | O_CREAT, 0644);
   struct stat st {};
   if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
   Close(fd);
@@ -143,12 +146,20 @@ class PosixHost final : public ContestHost {
     const int out = OpenToWrite(to);
     bool ok = out >= 0;
     char buffer[65536];
+    off_t copied = 0;
     while (ok) {
       const ssize_t n = read(in, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) ok = false;
       if (n <= 0) break;
       ok = WriteAll(out, buffer, static_cast<size_t>(n));
+      copied += n;
+    }
+    // What is left of a longer file that was there is cut off.
+    struct stat written {};
+    if (ok &&
+        (fstat(out, &written) != 0 || (written.st_size > copied && ftruncate(out, copied) != 0))) {
+      ok = false;
     }
     Close(in);
     if (out >= 0 && close(out) != 0) ok = false;
