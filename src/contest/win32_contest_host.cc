@@ -163,8 +163,11 @@ class Win32Host final : public ContestHost {
   }
 
   bool AppendDurably(const std::string& path, const std::string& bytes) override {
-    HANDLE h = CreateFileA(Native(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for writing: the workers append to the log at the same time,
+    // each line in one write at the end.
+    HANDLE h =
+        CreateFileA(Native(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     bool ok = WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h);
     return CloseHandle(h) && ok;
