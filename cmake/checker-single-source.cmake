@@ -59,8 +59,13 @@ set(RUV_SINGLE_SOURCE_WIN32
 )
 set(RUV_SINGLE_SOURCE_POSIX
   src/platform/name_rule.h
+  src/platform/posix_errors.h
+  src/platform/posix_gate.h
+  src/platform/posix_names.h
   src/platform/posix_platform.h
   src/platform/name_rule.cc
+  src/platform/posix_errors.cc
+  src/platform/posix_names.cc
   src/platform/posix_platform.cc
   src/main/posix_checker_host.cc
 )

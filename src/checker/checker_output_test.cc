@@ -72,6 +72,8 @@ TEST(JoinedPathTest, JoinsWhatFitsAndRefusesTheRest) {
   EXPECT_FALSE(path.Join((longest + "d").c_str(), "x"));
   EXPECT_FALSE(path.Join((longest + "/").c_str(), "xy"));
   EXPECT_FALSE(path.Join(std::string(JoinedPath::Capacity, 'd').c_str(), ""));
+  // The directory fits, the slash after it does not.
+  EXPECT_FALSE(path.Join(std::string(JoinedPath::Capacity - 1, 'd').c_str(), ""));
 }
 
 }  // namespace

@@ -48,10 +48,17 @@ uint16_t OpenAnswerHandle(TextFile& file) {
   return 0;
 }
 
-// The codes with which the contestant's answer is not there for the
-// contestant: no such file or path, access denied.
+// Whatever the contestant's file itself makes of its open (no such file or
+// path, access denied, a file in use under another program's lease, a name
+// of no file at all) leaves no answer for the contestant. Only the grader's
+// own failures end the run: no handle or no memory free, a handle it lost,
+// the device or the directory failing (MS-DOS's device errors 19 to 31,
+// general failure among them, and the critical errors).
 bool IsAbsentAnswer(uint16_t code) {
-  return code == DosFileNotFound || code == DosPathNotFound || code == DosAccessDenied;
+  constexpr uint16_t FirstDeviceError = 19;  // write-protected
+  const bool device = code >= FirstDeviceError && code <= DosGeneralFailure;
+  return code != DosTooManyOpenFiles && code != DosInvalidHandle && code != DosNotEnoughMemory &&
+         !device && code < DosCriticalErrorBase;
 }
 
 // The answer's first whole number, kept as its low 16 bits.

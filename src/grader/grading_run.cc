@@ -107,6 +107,30 @@ bool ScoreFileIsMissing() {
   return Host().Exists(Grading.scoreFile.name, exists) == 0 && !exists;
 }
 
+// A score file that is the reference (a link of one name to the other) or
+// a symbolic link (to any file, a device or the verdict's own output) is
+// refused as a file that may not be written, before anything is written or
+// cut: the line is the score file's own.
+uint16_t RefuseOtherFiles(uint16_t handle) {
+  Platform& host = Host();
+  FileIdentity score = {};
+  uint16_t code = host.Identify(handle, score);
+  if (code != 0) return code;
+  if (score.throughLink) return DosAccessDenied;
+  const uint16_t reference = Grading.referenceFile.handle;
+  if (reference < FirstOwnHandle) return 0;
+  FileIdentity other = {};
+  code = host.Identify(reference, other);
+  if (code != 0) return code;
+  // A host may know no identity of what is no disk file: only two disk
+  // files are compared.
+  const bool same =
+      score.regular && other.regular && other.volume == score.volume && other.index == score.index;
+  return same ? DosAccessDenied : 0;
+}
+
+uint16_t OpenScoreHandle(TextFile& file) { return OpenTextHandleChecked(file, RefuseOtherFiles); }
+
 // The score file, opened for appending, or created when it does not exist.
 // Other runs may make it at any moment: whenever it turns out to exist
 // after all, it is opened for appending once more, and never emptied.
@@ -151,6 +175,7 @@ void OpenScoreFile() {
   CheckIo(LocationOf(CheckSite::ReferenceOpen));
 
   BindTextFile(g.scoreFile, ShortString::Of("PUNCTAJ.TXT"));
+  g.scoreFile.openRoutine = OpenScoreHandle;
   OpenScoreFile();
 
   BindTextFile(g.contestantFile, g.contestantFileName);

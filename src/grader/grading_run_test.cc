@@ -243,12 +243,16 @@ TEST_F(GradingRunTest, AnAnswerThatIsNoFileOfItsOwnIsAbsent) {
     for (const auto& call : fake.calls) {
       EXPECT_FALSE(call.op == Op::Read && call.name != "PUNCTAJ.TXT") << fake.Log();
     }
+    // The answer was opened, and is closed again at once.
+    size_t closes = 0;
+    for (const auto& call : fake.calls) closes += call.op == Op::Close && call.name == "ruv.out";
+    EXPECT_EQ(closes, 1u) << fake.Log();
   }
 }
 
-// The answer is absent when it is not there for the contestant; when the
-// grader itself fails at its open, the run ends with that code at the
-// open's own place and the score file gains no line.
+// The answer is absent whatever the contestant's file makes of its open;
+// when the grader itself fails there (no handle, no memory, the device), the run ends with that
+// code at the open's own place and the score file gains no line.
 TEST_F(GradingRunTest, TheGradersOwnFailureAtTheAnswersOpenEndsTheRun) {
   struct Case {
     uint16_t code;
@@ -256,17 +260,13 @@ TEST_F(GradingRunTest, TheGradersOwnFailureAtTheAnswersOpenEndsTheRun) {
     bool absent;
   };
   const Case cases[] = {
-      {DosFileNotFound, Op::Open, true},
-      {DosPathNotFound, Op::Open, true},
-      {DosAccessDenied, Op::Open, true},
-      {DosTooManyOpenFiles, Op::Open, false},
-      {DosNotEnoughMemory, Op::Open, false},
-      {DosWriteFault, Op::Open, false},
-      {DosReadFault, Op::Open, false},
-      {DosGeneralFailure, Op::Open, false},
-      {152, Op::Open, false},  // a drive not ready
-      {DosGeneralFailure, Op::Identify, false},
-      {DosInvalidHandle, Op::Identify, false},
+      {DosFileNotFound, Op::Open, true},        {DosPathNotFound, Op::Open, true},
+      {DosAccessDenied, Op::Open, true},        {DosInvalidAccess, Op::Open, true},
+      {DosSharingViolation, Op::Open, true},  // another program's lease
+      {DosTooManyOpenFiles, Op::Open, false},   {DosNotEnoughMemory, Op::Open, false},
+      {DosWriteFault, Op::Open, false},         {DosReadFault, Op::Open, false},
+      {DosGeneralFailure, Op::Open, false},     {152, Op::Open, false},  // a drive not ready
+      {DosGeneralFailure, Op::Identify, false}, {DosInvalidHandle, Op::Identify, false},
   };
   for (const Case& c : cases) {
     fake = World();
@@ -292,11 +292,38 @@ TEST_F(GradingRunTest, TheGradersOwnFailureAtTheAnswersOpenEndsTheRun) {
 
 // A failed sync, like a short write, is the close's failure: the run ends
 // after the verdict with the code at the close's place.
-TEST_F(GradingRunTest, AScoreLineThatCannotBeSyncedEndsTheRunAtTheClose) {
-  fake.fault = {CallOf(World(), Op::Sync, "PUNCTAJ.TXT"), DosGeneralFailure, false};
-  EXPECT_EQ(Grade(), DosGeneralFailure) << fake.Log();
-  EXPECT_EQ(fake.standardOutput, std::string(Correct3) + "Runtime error 031 at 0000:0266.\r\n");
-  EXPECT_EQ(fake.calls[fake.fault.at].op, Op::Close);
+// A line that cannot be put on the device is taken back before the run
+// reports it, so that grading the test again counts its points once.
+TEST_F(GradingRunTest, AScoreLineThatCannotBeSyncedIsTakenBackAndEndsTheRunAtTheClose) {
+  for (const char* before : {"", "15\r\n"}) {
+    fake = World();
+    fake.files["PUNCTAJ.TXT"].bytes = before;
+    fake.fault = {CallOf(fake, Op::Sync, "PUNCTAJ.TXT"), DosGeneralFailure, false};
+    EXPECT_EQ(Grade(), DosGeneralFailure) << fake.Log();
+    EXPECT_EQ(fake.standardOutput, std::string(Correct3) + "Runtime error 031 at 0000:0266.\r\n");
+    EXPECT_EQ(Score(), before);
+    ASSERT_GT(fake.CallCount(), fake.fault.at + 2);
+    EXPECT_EQ(fake.calls[fake.fault.at].op, Op::Seek);
+    EXPECT_EQ(fake.calls[fake.fault.at + 1].op, Op::Truncate);
+    EXPECT_EQ(fake.calls[fake.fault.at + 2].op, Op::Close);
+  }
+}
+
+// A score file that is the reference under another name, or a symbolic
+// link, is refused before anything is cut or written: the line would go
+// into the reference, or wherever the link leads.
+TEST_F(GradingRunTest, AScoreFileThatIsTheReferenceOrALinkIsRefused) {
+  for (const bool link : {false, true}) {
+    fake = World();
+    fake.files["3.OUT"].bytes = "42\r\n\x1a";
+    fake.files["PUNCTAJ.TXT"] = {
+        .bytes = "42\r\n\x1a", .sameAs = link ? "" : "3.OUT", .link = link};
+    EXPECT_EQ(Grade(), DosAccessDenied) << fake.Log();
+    EXPECT_EQ(fake.standardOutput, "Runtime error 005 at 0000:0097.\r\n");
+    EXPECT_EQ(Score(), "42\r\n\x1a");
+    EXPECT_EQ(fake.files["3.OUT"].bytes, "42\r\n\x1a");
+    EXPECT_EQ(fake.CountOf(Op::Lock), 0u);
+  }
 }
 
 // A lock that cannot be had fails the score file's open or its create.

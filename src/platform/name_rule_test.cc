@@ -14,6 +14,7 @@ TEST(NameRuleTest, OnlyAsciiLettersFoldTheirCase) {
       {"ruv.out", "RUV.OUT", true},
       {"Ruv.Out", "rUV.oUT", true},
       {"punctaj.txt", "PUNCTAJ.TXT", true},
+      {"az.out", "AZ.OUT", true},
       {"ruv.out", "ruv.out", true},
       {"", "", true},
       {"ruv.out", "ruv.ou", false},

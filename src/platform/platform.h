@@ -21,6 +21,7 @@ inline constexpr uint16_t DosInvalidAccess = 12;
 inline constexpr uint16_t DosSeekError = 25;
 inline constexpr uint16_t DosWriteFault = 29;
 inline constexpr uint16_t DosGeneralFailure = 31;
+inline constexpr uint16_t DosSharingViolation = 32;
 inline constexpr uint16_t DosSharingBufferExceeded = 36;
 inline constexpr uint16_t DosFileExists = 80;
 
@@ -50,10 +51,12 @@ struct CommandTail {
 // What a handle is open on: whether it is a regular disk file, and which
 // file, so that two handles on one file (through a link, or the same name)
 // can be told apart from handles on two files.
+// A file opened for writing through a symbolic link says so.
 struct FileIdentity {
   bool regular;
   uint64_t volume;
   uint64_t index;
+  bool throughLink = false;
 };
 
 // Routines the process installs for the break key and the divide fault. Both
@@ -96,6 +99,8 @@ class Platform {
   // Reads up to count bytes; got is 0 at the end of the file.
   virtual uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) = 0;
   // Writes count bytes; a full disk shows as written < count, not as a code.
+  // A host may write nothing of a write to a file it opened that does not
+  // fit whole (written is then 0), rather than leave a part of it.
   virtual uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count,
                          uint16_t& written) = 0;
   // Moves the file position and gives the new one. From the start the
@@ -104,11 +109,13 @@ class Platform {
   // Sets the end of the file at the current position.
   virtual uint16_t Truncate(uint16_t handle) = 0;
   // Takes an exclusive lock of the whole file for this handle, waiting as
-  // long as another process holds one; the close releases it.
+  // long as another process holds one (a lock this process holds itself
+  // is not waited for); the close releases it.
   virtual uint16_t Lock(uint16_t handle) = 0;
   // Puts what was written through the handle on the device, and for a file
   // this host created, its entry in its directory too. A handle that cannot
-  // be synced by its nature (a device such as /dev/null) is no failure.
+  // be synced by its nature (a device such as /dev/null) is no failure; a
+  // regular file always can be.
   virtual uint16_t Sync(uint16_t handle) = 0;
   // What the handle is open on.
   virtual uint16_t Identify(uint16_t handle, FileIdentity& identity) = 0;

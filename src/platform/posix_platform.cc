@@ -1,6 +1,7 @@
 // The POSIX host: descriptors behind MS-DOS handles, errno values mapped to
-// MS-DOS error numbers in one table, names found regardless of ASCII case,
-// and the break key (SIGINT) noticed at every call on the system.
+// MS-DOS error numbers (posix_errors.h), names found regardless of ASCII
+// case (posix_names.h), and the break key (SIGINT) noticed at every call on
+// the system (posix_gate.h).
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
@@ -9,6 +10,10 @@
 #include <sys/auxv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#endif
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,7 +22,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/name_rule.h"
+#include "platform/posix_errors.h"
+#include "platform/posix_gate.h"
+#include "platform/posix_names.h"
 
 extern char** environ;
 
@@ -33,52 +40,14 @@ int DescriptorOf(uint16_t handle) {
   return handle < FirstOwnHandle ? handle : handle - HandleShift;
 }
 
-struct ErrorMapping {
-  int hostError;
-  uint16_t dosError;
-};
-
-constexpr ErrorMapping ErrorTable[] = {
-    {ENOENT, DosFileNotFound},
-    {ENOTDIR, DosPathNotFound},
-    {ENAMETOOLONG, DosPathNotFound},
-    {ELOOP, DosPathNotFound},
-    {EMFILE, DosTooManyOpenFiles},
-    {ENFILE, DosTooManyOpenFiles},
-    {EACCES, DosAccessDenied},
-    {EPERM, DosAccessDenied},
-    {EISDIR, DosAccessDenied},
-    {EROFS, DosAccessDenied},
-    {ETXTBSY, DosAccessDenied},
-    {EBADF, DosInvalidHandle},
-    {ENOMEM, DosNotEnoughMemory},
-    {EINVAL, DosInvalidAccess},
-    {ESPIPE, DosSeekError},
-    {EOVERFLOW, DosSeekError},
-    {EPIPE, DosWriteFault},
-    {EIO, DosGeneralFailure},
-    // A socket or a device with nothing behind it: no file to open.
-    {ENXIO, DosFileNotFound},
-    // The system's table of locks is full, as MS-DOS's sharing buffer was.
-    {ENOLCK, DosSharingBufferExceeded},
-};
-
-// A write that the disk's size or the file-size limit stops is a short
-// write, not a failure.
-bool IsRoomExhausted(int hostError) {
-  return hostError == ENOSPC || hostError == EDQUOT || hostError == EFBIG;
-}
-
-// The break key. While a call on the system is under way, the handler
-// jumps out of it, so no break can arrive between the check of the flag
-// and a call that then blocks.
-sigjmp_buf breakJump;
-volatile sig_atomic_t breakPending = 0;
-volatile sig_atomic_t inCall = 0;
+// The break key, noticed at the gate of every call on the system.
+using posix_gate::breakJump;
+using posix_gate::breakPending;
+using posix_gate::Gated;
+using posix_gate::inCall;
 BreakRoutine breakRoutine = nullptr;
 DivideFaultRoutine divideFaultRoutine = nullptr;
 struct sigaction replacedBreak;
-struct sigaction replacedDivideFault;
 // The signal mask of the program, put back after a jump out of the break
 // handler, which runs with SIGINT blocked.
 sigset_t programMask;
@@ -97,72 +66,9 @@ void OnDivideFaultSignal(int) {
   _exit(200);
 }
 
-[[noreturn]] void NoticeBreak() {
-  inCall = 0;
-  breakPending = 0;
-  // The jump out of the handler skipped the return that would unblock
-  // SIGINT; a break during the end sequence must still come in.
-  ::sigprocmask(SIG_SETMASK, &programMask, nullptr);
-  breakRoutine();
-  _exit(255);
-}
-
-// Runs one call on the system; a break noticed before or during it goes
-// to the break routine instead.
-template <typename Call>
-long Gated(Call call) {
-  if (sigsetjmp(breakJump, 0) != 0) NoticeBreak();
-  inCall = 1;
-  if (breakPending != 0) NoticeBreak();
-  long result = call();
-  inCall = 0;
-  if (breakPending != 0) NoticeBreak();
-  return result;
-}
-
-struct DirectoryEntryHeader {
-  uint64_t inode;
-  int64_t offset;
-  unsigned short length;
-  unsigned char type;
-  char name[1];
-};
-
-// The directory listing's buffer and the names found or formed: too large
-// for the stack, which may be as small as a few kilobytes. One run uses
-// each for one call at a time.
-alignas(8) char entries[8192];
+// The names found or formed: too large for the stack, which may be as
+// small as a few kilobytes. One run uses it for one call at a time.
 char nameFound[256];
-
-// Finds the entry of the current directory whose name equals name ignoring
-// ASCII case, the first in byte order when several do. Gives 0 when one is
-// found, 2 when none is, and the code of a failure to list the directory.
-uint16_t FindCaseVariant(const char* name, char (&found)[256]) {
-  if (std::strchr(name, '/') != nullptr) return DosFileNotFound;
-  int dir = static_cast<int>(
-      Gated([] { return static_cast<long>(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }));
-  if (dir < 0) return DosErrorOf(errno);
-  uint16_t code = DosFileNotFound;
-  for (;;) {
-    // getdents64 into the static buffer rather than readdir, which takes
-    // its buffer from the heap.
-    long size = Gated([&] { return ::syscall(SYS_getdents64, dir, entries, sizeof entries); });
-    if (size < 0) code = DosErrorOf(errno);
-    if (size <= 0) break;
-    for (long at = 0; at < size;) {
-      const auto* entry = reinterpret_cast<const DirectoryEntryHeader*>(entries + at);
-      const char* entryName = entries + at + offsetof(DirectoryEntryHeader, name);
-      at += entry->length;
-      if (std::strlen(entryName) >= sizeof found) continue;
-      if (!SameNameIgnoringCase(entryName, name)) continue;
-      if (code == 0 && !PrefersName(entryName, found)) continue;
-      std::strcpy(found, entryName);
-      code = 0;
-    }
-  }
-  ::close(dir);
-  return code;
-}
 
 int OpenDescriptor(const char* name, int flags) {
   return static_cast<int>(
@@ -179,11 +85,19 @@ long Retried(Call call) {
   return result;
 }
 
-// A sync that the file cannot take by its nature (a device, a pipe) is
-// no failure: there is nothing to put on a disk.
-uint16_t Synced(long result) {
-  if (result == 0 || errno == EINVAL || errno == EROFS) return 0;
+// A sync that a file cannot take by its nature (a device, a pipe) is no
+// failure: there is nothing to put on a disk. A regular file always can:
+// EROFS there means that the file system went read-only under the write,
+// after an error of its device, and what was written is lost.
+uint16_t Synced(long result, bool regular) {
+  if (result == 0 || (!regular && (errno == EINVAL || errno == EROFS))) return 0;
   return DosErrorOf(errno);
+}
+
+// A directory whose file system cannot sync it by its nature (EINVAL); any
+// other failure, after an entry was just made in it, is one.
+uint16_t SyncedDirectory(long result) {
+  return result == 0 || errno == EINVAL ? 0 : DosErrorOf(errno);
 }
 
 FileIdentity IdentityOf(const struct stat& status) {
@@ -205,18 +119,62 @@ bool DirectoryOf(const char* name, char (&directory)[256]) {
   return true;
 }
 
-// Opens name as spelled, or else its case variant in the current directory.
-int OpenNamed(const char* name, int flags) {
-  int fd = OpenDescriptor(name, flags);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  if (FindCaseVariant(name, nameFound) != 0) {
-    errno = ENOENT;
-    return -1;
+// The file systems that the kernel makes of its own state (proc, sys,
+// trace, debug and their kin): their files call themselves regular, but a
+// read of one may block, consume the kernel's log or change the process.
+bool IsKernelFileSystem(int fd) {
+#ifdef __linux__
+  // Two that the system's header does not name.
+  constexpr unsigned long ConfigFsMagic = 0x62656570;
+  constexpr unsigned long FuseControlMagic = 0x65735543;
+  struct statfs system = {};
+  if (::fstatfs(fd, &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case ConfigFsMagic:
+    case FuseControlMagic:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case ANON_INODE_FS_MAGIC:
+    case DEVPTS_SUPER_MAGIC: return true;
+    default: return false;
   }
-  return OpenDescriptor(nameFound, flags);
+#else
+  (void)fd;
+  return false;
+#endif
 }
 
 }  // namespace
+
+namespace posix_gate {
+
+sigjmp_buf breakJump;
+volatile sig_atomic_t breakPending = 0;
+volatile sig_atomic_t inCall = 0;
+
+void NoticeBreak() {
+  inCall = 0;
+  breakPending = 0;
+  // The jump out of the handler skipped the return that would unblock
+  // SIGINT; a break during the end sequence must still come in.
+  ::sigprocmask(SIG_SETMASK, &programMask, nullptr);
+  breakRoutine();
+  _exit(255);
+}
+
+}  // namespace posix_gate
 
 PosixPlatform::OwnFile* PosixPlatform::OwnFileOf(uint16_t handle) {
   if (handle < FirstOwnHandle) return nullptr;
@@ -266,13 +224,6 @@ uint64_t OwnStackNeed() {
 }
 
 }  // namespace
-
-uint16_t DosErrorOf(int hostError) {
-  for (const ErrorMapping& m : ErrorTable) {
-    if (m.hostError == hostError) return m.dosError;
-  }
-  return DosGeneralFailure;
-}
 
 PosixPlatform::PosixPlatform(int argc, char** argv) {
   stackTop_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
@@ -347,7 +298,7 @@ void PosixPlatform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onD
   if (replacedBreak.sa_handler == SIG_IGN) ::sigaction(SIGINT, &replacedBreak, nullptr);
   action.sa_flags = SA_NODEFER;
   action.sa_handler = OnDivideFaultSignal;
-  ::sigaction(SIGFPE, &action, &replacedDivideFault);
+  ::sigaction(SIGFPE, &action, nullptr);
   handlersInstalled = true;
 }
 
@@ -362,7 +313,8 @@ void PosixPlatform::RestoreHandlers() {
   if (!handlersInstalled) return;
   handlersInstalled = false;
   ::sigaction(SIGINT, &replacedBreak, nullptr);
-  ::sigaction(SIGFPE, &replacedDivideFault, nullptr);
+  // The divide fault's handler stays: the end sequence, which alone comes
+  // after, divides nothing, and the process ends with it.
   breakRoutine = nullptr;
   breakPending = 0;
 }
@@ -376,36 +328,88 @@ uint32_t PosixPlatform::FreeStackBytes() {
   return free > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(free);
 }
 
+void PosixPlatform::DropKeptDirectory() {
+  if (keptDirectory_ >= 0) ::close(keptDirectory_);
+  keptDirectory_ = -1;
+  missingName_[0] = '\0';
+}
+
+// Opens name as spelled, or else its case variant in the current directory.
+// A name found in neither way is remembered, with the directory listed,
+// for the Exists and CreateNew that follow such an open.
+uint16_t PosixPlatform::OpenNamed(const char* name, int flags, int& fd) {
+  DropKeptDirectory();
+  fd = OpenDescriptor(name, flags);
+  if (fd >= 0) return 0;
+  if (errno != ENOENT) return DosErrorOf(errno);
+  int listed = -1;
+  const uint16_t code = FindCaseVariant(name, nameFound, &listed);
+  if (code != 0) {
+    if (code == DosFileNotFound && std::strlen(name) < sizeof missingName_) {
+      std::strcpy(missingName_, name);
+      keptDirectory_ = listed;
+    } else if (listed >= 0) {
+      ::close(listed);
+    }
+    return code;
+  }
+  fd = OpenDescriptor(nameFound, flags);
+  return fd >= 0 ? 0 : DosErrorOf(errno);
+}
+
 uint16_t PosixPlatform::Open(const char* name, OpenAccess access, uint16_t& handle) {
   const bool readOnly = access != OpenAccess::ReadWrite;
   const bool noWait = access == OpenAccess::ReadOnlyNoWait;
-  int fd = OpenNamed(name, readOnly ? (noWait ? O_RDONLY | O_NONBLOCK : O_RDONLY) : O_RDWR);
-  if (fd < 0) return DosErrorOf(errno);
+  int fd = -1;
+  // A file opened for writing is opened as it is named, and only when it
+  // is a symbolic link, through the link, which is then known.
+  bool throughLink = false;
+  uint16_t code = OpenNamed(
+      name, readOnly ? (noWait ? O_RDONLY | O_NONBLOCK : O_RDONLY) : O_RDWR | O_NOFOLLOW, fd);
+  if (code == DosPathNotFound && !readOnly && errno == ELOOP) {
+    throughLink = true;
+    code = OpenNamed(name, O_RDWR, fd);
+    // The directory was not listed for the name: it is there, as a link.
+    DropKeptDirectory();
+  }
+  // A link that leads nowhere is no file to write to.
+  if (code == DosFileNotFound && throughLink) code = DosAccessDenied;
+  // A lease (what Samba's oplocks and NFS delegations take) held by another
+  // program refuses the open that must not wait for it: the file is in use.
+  if (code == DosGeneralFailure && noWait && errno == EWOULDBLOCK) code = DosSharingViolation;
+  if (code != 0) return code;
   struct stat status = {};
-  uint16_t code = ::fstat(fd, &status) == 0 ? 0 : DosErrorOf(errno);
+  code = ::fstat(fd, &status) == 0 ? 0 : DosErrorOf(errno);
   // A directory opens for reading on POSIX but never on MS-DOS. A file that
   // no one may write is read-only for every user, root included, as a file
   // marked read-only is on MS-DOS.
   if (code == 0 && readOnly && S_ISDIR(status.st_mode)) code = DosAccessDenied;
   if (code == 0 && !readOnly && (status.st_mode & 0222) == 0) code = DosAccessDenied;
-  // Only the open waits no longer; reads wait as they always do.
-  if (code == 0 && noWait &&
-      Gated([&] { return static_cast<long>(::fcntl(fd, F_SETFL, 0)); }) < 0) {
-    code = DosErrorOf(errno);
-  }
   if (code != 0) {
     ::close(fd);
     return code;
   }
+  // The open that must not wait is the answer's: its reads do not wait
+  // either, so that nothing that calls itself a regular file can hold the
+  // run, and a file of the kernel's own is no regular file.
+  bool regular = S_ISREG(status.st_mode);
+  if (regular && noWait && IsKernelFileSystem(fd)) regular = false;
   OwnFile* entry = nullptr;
   code = Adopt(fd, handle, entry);
   if (code != 0) return code;
-  entry->regular = readOnly && S_ISREG(status.st_mode);
+  entry->regular = readOnly && regular;
+  entry->writable = !readOnly;
+  entry->type = status.st_mode & S_IFMT;
   entry->identity = IdentityOf(status);
+  entry->identity.regular = regular;
+  entry->identity.throughLink = throughLink;
   return 0;
 }
 
 uint16_t PosixPlatform::Exists(const char* name, bool& exists) {
+  exists = false;
+  // The open just before looked for the name in both ways and found none.
+  if (missingName_[0] != '\0' && std::strcmp(name, missingName_) == 0) return 0;
   struct stat status = {};
   // lstat, where Open follows links with open: a dangling link is a name
   // that exists, so that the score file is never created through it.
@@ -424,11 +428,19 @@ uint16_t PosixPlatform::CreateNew(const char* name, uint16_t& handle) {
   char(&directoryName)[256] = nameFound;
   if (!DirectoryOf(name, directoryName)) return DosPathNotFound;
   // The directory is opened first, and the file made in it, so that the
-  // directory synced at the close is the one that holds the new entry. A
-  // directory that may be written but not read cannot be synced; the file
-  // is made all the same.
-  int directory = OpenDescriptor(directoryName, O_RDONLY | O_DIRECTORY);
-  if (directory < 0 && errno != EACCES) return DosErrorOf(errno);
+  // directory synced is the one that holds the new entry; the one that the
+  // open before listed serves. A directory that may be written but not
+  // read cannot be synced; the file is made all the same.
+  int directory = -1;
+  if (keptDirectory_ >= 0 && std::strcmp(name, missingName_) == 0) {
+    directory = keptDirectory_;
+    keptDirectory_ = -1;
+  } else {
+    DropKeptDirectory();
+    directory = OpenDescriptor(directoryName, O_RDONLY | O_DIRECTORY);
+    if (directory < 0 && errno != EACCES) return DosErrorOf(errno);
+  }
+  missingName_[0] = '\0';
   const char* slash = std::strrchr(name, '/');
   const char* base = directory >= 0 && slash != nullptr ? slash + 1 : name;
   // O_EXCL fails on any name that exists, a link (even a dangling one)
@@ -441,18 +453,28 @@ uint16_t PosixPlatform::CreateNew(const char* name, uint16_t& handle) {
   struct stat status = {};
   uint16_t code = fd < 0 ? (errno == EEXIST ? DosFileExists : DosErrorOf(errno)) : 0;
   if (code == 0 && ::fstat(fd, &status) != 0) code = DosErrorOf(errno);
+  // A umask that takes the owner's write bit would make a file that the
+  // next run refuses as read-only.
+  if (code == 0 && (status.st_mode & S_IWUSR) == 0 &&
+      ::fchmod(fd, (status.st_mode & 07777) | S_IWUSR) == 0) {
+    status.st_mode |= S_IWUSR;
+  }
+  // The new entry is put on the device at once, and the directory let go:
+  // no handle is held that a later step does not need.
+  if (code == 0 && directory >= 0) {
+    code = SyncedDirectory(Retried([&] { return static_cast<long>(::fsync(directory)); }));
+  }
+  if (directory >= 0) ::close(directory);
   OwnFile* entry = nullptr;
   if (code == 0) {
     code = Adopt(fd, handle, entry);
   } else if (fd >= 0) {
     ::close(fd);
   }
-  if (code != 0) {
-    if (directory >= 0) ::close(directory);
-    return code;
-  }
+  if (code != 0) return code;
+  entry->writable = true;
+  entry->type = status.st_mode & S_IFMT;
   entry->identity = IdentityOf(status);
-  entry->directory = directory;
   return 0;
 }
 
@@ -462,13 +484,15 @@ uint16_t PosixPlatform::Read(uint16_t handle, uint8_t* bytes, uint16_t count, ui
   long n = Gated([&] { return static_cast<long>(::read(fd, bytes, count)); });
   if (n < 0) return DosErrorOf(errno);
   got = static_cast<uint16_t>(n);
+  if (OwnFile* entry = OwnFileOf(handle)) entry->position += got;
   return 0;
 }
 
-uint16_t PosixPlatform::Write(uint16_t handle, const uint8_t* bytes, uint16_t count,
-                              uint16_t& written) {
-  written = 0;
-  const int fd = DescriptorOf(handle);
+namespace {
+
+// Writes until count bytes are written, the disk has no more room, or the
+// write fails.
+uint16_t WriteAll(int fd, const uint8_t* bytes, uint16_t count, uint16_t& written) {
   while (written < count) {
     long n =
         Gated([&] { return static_cast<long>(::write(fd, bytes + written, count - written)); });
@@ -476,11 +500,65 @@ uint16_t PosixPlatform::Write(uint16_t handle, const uint8_t* bytes, uint16_t co
     if (n == 0) break;
     written = static_cast<uint16_t>(written + n);
   }
+  return 0;
+}
+
+}  // namespace
+
+// A regular file this host opened for writing gets each write whole or not
+// at all, so that no part of a line is ever left for the next one to run
+// into. Its bytes are reserved first, where the file system can, and held
+// against the file-size limit: a write with no room for all of them writes
+// none. Where the file system cannot reserve, the part that went is cut off
+// again when the rest does not, with every signal that could be caught held
+// back from the write to the cut.
+uint16_t PosixPlatform::WriteWhole(OwnFile& file, const uint8_t* bytes, uint16_t count,
+                                   uint16_t& written) {
+  const int fd = file.descriptor;
+  if (fileSizeLimit_ == 0) {
+    struct rlimit limit = {};
+    fileSizeLimit_ = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                         ? limit.rlim_cur
+                         : UINT64_MAX;
+  }
+  if (fileSizeLimit_ != UINT64_MAX && file.position + count > fileSizeLimit_) return 0;
+  const long reserved = Gated([&] {
+    return static_cast<long>(
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(file.position), count));
+  });
+  if (reserved < 0 && IsRoomExhausted(errno)) return 0;
+  sigset_t all;
+  sigset_t before;
+  const bool hold = reserved < 0;
+  if (hold) {
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &before);
+  }
+  uint16_t code = WriteAll(fd, bytes, count, written);
+  if (written != count && written != 0 && ::ftruncate(fd, static_cast<off_t>(file.position)) == 0 &&
+      ::lseek(fd, static_cast<off_t>(file.position), SEEK_SET) >= 0) {
+    written = 0;
+  }
+  if (hold) ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  file.position += written;
+  return code;
+}
+
+uint16_t PosixPlatform::Write(uint16_t handle, const uint8_t* bytes, uint16_t count,
+                              uint16_t& written) {
+  written = 0;
+  OwnFile* entry = OwnFileOf(handle);
+  if (entry != nullptr) entry->synced = false;
+  if (entry != nullptr && entry->writable && entry->type == S_IFREG && count != 0) {
+    return WriteWhole(*entry, bytes, count, written);
+  }
+  const uint16_t code = WriteAll(DescriptorOf(handle), bytes, count, written);
+  if (entry != nullptr) entry->position += written;
   // A write of zero bytes (which MS-DOS takes as "the end of the file is
   // here") writes and cuts nothing; it is still a call on the system, where
   // a break is noticed.
   if (count == 0) Gated([] { return 0L; });
-  return 0;
+  return code;
 }
 
 uint16_t PosixPlatform::Seek(uint16_t handle, int32_t offset, SeekOrigin origin,
@@ -498,6 +576,7 @@ uint16_t PosixPlatform::Seek(uint16_t handle, int32_t offset, SeekOrigin origin,
   }
   long at = Gated([&] { return static_cast<long>(::lseek(fd, distance, whence)); });
   if (at < 0) return DosErrorOf(errno);
+  if (OwnFile* entry = OwnFileOf(handle)) entry->position = static_cast<uint64_t>(at);
   // A position is 32 bits wide; a larger one cannot be named.
   if (at > static_cast<long>(UINT32_MAX)) return DosSeekError;
   position = static_cast<uint32_t>(at);
@@ -521,6 +600,18 @@ uint16_t PosixPlatform::Lock(uint16_t handle) {
   struct flock whole = {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
+  if (Retried([&] { return static_cast<long>(::fcntl(fd, F_OFD_SETLK, &whole)); }) == 0) return 0;
+  if (errno != EAGAIN && errno != EACCES) return DosErrorOf(errno);
+  // A record lock that this very process holds (a wrapper that locked the
+  // file with lockf, then started the grader in its place) conflicts with
+  // the open's own lock, and the system would not see the wait on itself
+  // for the deadlock it is: it is no other run's, and keeps every other
+  // run out as well.
+  struct flock holder = whole;
+  if (::fcntl(fd, F_OFD_GETLK, &holder) == 0 && holder.l_type != F_UNLCK &&
+      holder.l_pid == ::getpid()) {
+    return 0;
+  }
   return Retried([&] { return static_cast<long>(::fcntl(fd, F_OFD_SETLKW, &whole)); }) < 0
              ? DosErrorOf(errno)
              : 0;
@@ -528,12 +619,12 @@ uint16_t PosixPlatform::Lock(uint16_t handle) {
 
 uint16_t PosixPlatform::Sync(uint16_t handle) {
   const int fd = DescriptorOf(handle);
-  uint16_t code = Synced(Retried([&] { return static_cast<long>(::fdatasync(fd)); }));
-  const OwnFile* entry = OwnFileOf(handle);
-  if (code == 0 && entry != nullptr && entry->directory >= 0) {
-    const int directory = entry->directory;
-    code = Synced(Retried([&] { return static_cast<long>(::fsync(directory)); }));
-  }
+  OwnFile* entry = OwnFileOf(handle);
+  // A file the host did not open is taken as its kind allows.
+  const bool regular = entry != nullptr && entry->type == S_IFREG;
+  const uint16_t code =
+      Synced(Retried([&] { return static_cast<long>(::fdatasync(fd)); }), regular);
+  if (entry != nullptr) entry->synced = code == 0;
   return code;
 }
 
@@ -551,6 +642,11 @@ uint16_t PosixPlatform::Identify(uint16_t handle, FileIdentity& identity) {
 }
 
 uint16_t PosixPlatform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
+  isDevice = false;
+  // A file this host opened is known from its open to be no device.
+  if (const OwnFile* entry = OwnFileOf(handle); entry != nullptr && entry->type != S_IFCHR) {
+    return 0;
+  }
   const int fd = DescriptorOf(handle);
   long terminal = Gated([&] { return static_cast<long>(::isatty(fd)); });
   isDevice = terminal == 1;
@@ -565,13 +661,16 @@ bool PosixPlatform::IsRegularFile(uint16_t handle) {
 
 uint16_t PosixPlatform::Close(uint16_t handle) {
   const int fd = DescriptorOf(handle);
+  bool synced = false;
   if (OwnFile* entry = OwnFileOf(handle)) {
-    if (entry->directory >= 0) ::close(entry->directory);
+    synced = entry->writable && entry->synced;
     *entry = OwnFile{};
   }
   long done = Gated([&] { return static_cast<long>(::close(fd)); });
-  // On Linux the descriptor is gone even when close reports EINTR.
-  if (done < 0 && errno != EINTR) return DosErrorOf(errno);
+  // On Linux the descriptor is gone even when close reports EINTR. A file
+  // synced since its last write has what it wrote on the device: a failed
+  // close loses nothing of it, and is no failure.
+  if (done < 0 && errno != EINTR && !synced) return DosErrorOf(errno);
   return 0;
 }
 

@@ -48,10 +48,13 @@ class PosixPlatform final : public Platform {
   struct OwnFile {
     int descriptor = -1;   // -1: a free entry
     bool regular = false;  // opened for reading on a regular file
+    bool writable = false;
+    // Synced since its last write: what it wrote is on the device.
+    bool synced = false;
+    unsigned type = 0;  // the file's type bits (S_IFMT) at its open
+    // The file position, known from every call that moves it.
+    uint64_t position = 0;
     FileIdentity identity = {};
-    // The directory of a file this host created, open until the file's
-    // close so that the new entry can be synced; -1 when there is none.
-    int directory = -1;
   };
   // MS-DOS gives a process 20 handles, 5 of them the standard ones.
   static constexpr uint8_t OwnFileCapacity = 15;
@@ -69,10 +72,18 @@ class PosixPlatform final : public Platform {
   // limit does not change while the grader runs. 0 for no limit.
   uint64_t stackRoom_ = 0;
   OwnFile ownFiles_[OwnFileCapacity];
-};
+  // The file-size limit, read at the first write that needs it; 0 while
+  // unknown, UINT64_MAX for none.
+  uint64_t fileSizeLimit_ = 0;
+  // The name that the last Open looked for, as spelled and ignoring case,
+  // and did not find, and the current directory that the search listed,
+  // kept open for the creation of that name; -1 when none is kept.
+  char missingName_[256] = {};
+  int keptDirectory_ = -1;
 
-// The MS-DOS error number for a host errno value; every value not in the
-// table gives 31 (general failure).
-uint16_t DosErrorOf(int hostError);
+  void DropKeptDirectory();
+  uint16_t OpenNamed(const char* name, int flags, int& fd);
+  uint16_t WriteWhole(OwnFile& file, const uint8_t* bytes, uint16_t count, uint16_t& written);
+};
 
 }  // namespace ruv

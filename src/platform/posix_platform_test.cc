@@ -1,6 +1,6 @@
-// The POSIX host's own decisions: the command tail, the error table, names
-// found regardless of case, directories refused as on MS-DOS, which files
-// are regular, and the break key's handler.
+// The POSIX host's own decisions: the command tail, names found regardless
+// of case, directories refused as on MS-DOS, which files are regular, and
+// the break key's handler.
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
@@ -34,17 +34,6 @@ TEST(PosixCommandTailTest, JoinsTheArgumentsWithOneBlankAndKeeps127Bytes) {
   EXPECT_EQ(TailOf({"3", "Ion Popescu"}), "3 Ion Popescu");
   const std::string longName(200, 'n');
   EXPECT_EQ(TailOf({"3", longName.c_str()}), "3 " + std::string(125, 'n'));
-}
-
-TEST(PosixErrorTableTest, MapsHostErrorsToMsDosNumbers) {
-  EXPECT_EQ(DosErrorOf(ENOENT), 2);
-  EXPECT_EQ(DosErrorOf(ENOTDIR), 3);
-  EXPECT_EQ(DosErrorOf(EMFILE), 4);
-  EXPECT_EQ(DosErrorOf(EACCES), 5);
-  EXPECT_EQ(DosErrorOf(EPERM), 5);
-  EXPECT_EQ(DosErrorOf(EISDIR), 5);
-  EXPECT_EQ(DosErrorOf(EBADF), 6);
-  EXPECT_EQ(DosErrorOf(EXDEV), 31);  // anything else: general failure
 }
 
 // Each test works in a fresh directory of its own.
@@ -218,12 +207,13 @@ TEST_F(PosixFilesTest, IdentifiesTheFileBehindAHandle) {
   EXPECT_EQ(host.Identify(0, standard), 0);
 }
 
-// A FIFO with no writer opens at once, and reads from it wait again.
+// A FIFO with no writer opens at once, and reads from it do not wait
+// either: nothing the contestant gives can hold the run.
 TEST_F(PosixFilesTest, AnOpenThatMustNotWaitReturnsAtOnce) {
   ASSERT_EQ(::mkfifo("ruv.out", 0644), 0);
   uint16_t handle = 0;
   ASSERT_EQ(host.Open("ruv.out", OpenAccess::ReadOnlyNoWait, handle), 0);
-  EXPECT_EQ(::fcntl(handle - 2, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(handle - 2, F_GETFL) & O_NONBLOCK, 0);
   FileIdentity id = {};
   EXPECT_EQ(host.Identify(handle, id), 0);
   EXPECT_FALSE(id.regular);

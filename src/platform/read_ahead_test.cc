@@ -89,6 +89,35 @@ TEST_F(ReadAheadTest, AHandleServedAgainHoldsOneBlock) {
   EXPECT_EQ(ReadsOf(fake, "a"), (std::vector<int64_t>{128, Block}));
 }
 
+// A host may hand out again a handle whose close failed, while its block is
+// still held (here: a block served for the handle before it is made): a
+// file made, or opened for writing, under that handle holds no block, and
+// both blocks still serve the files read after it.
+TEST_F(ReadAheadTest, AHandleMadeOrOpenedForWritingDropsTheBlockItHeld) {
+  for (const bool made : {true, false}) {
+    SCOPED_TRACE(made ? "made" : "opened for writing");
+    fake = FakePlatform{};
+    fake.files["a"].bytes = std::string(300, 'a');
+    fake.files["b"].bytes = std::string(300, 'b');
+    if (!made) fake.files["w"].bytes = "old";
+    ReadAheadPlatform front(fake);
+    const uint16_t next = 5;  // the fake's first handle
+    front.Serve(next);
+    uint16_t w = 0;
+    EXPECT_EQ(made ? front.CreateNew("w", w) : front.Open("w", OpenAccess::ReadWrite, w), 0);
+    EXPECT_EQ(w, next);
+    for (const char* name : {"a", "b"}) {
+      uint16_t h = 0;
+      EXPECT_EQ(front.Open(name, OpenAccess::ReadOnly, h), 0);
+      uint8_t bytes[128];
+      uint16_t got = 0;
+      EXPECT_EQ(front.Read(h, bytes, 128, got), 0);
+      EXPECT_EQ(front.Read(h, bytes, 128, got), 0);
+      EXPECT_EQ(ReadsOf(fake, name), (std::vector<int64_t>{128, Block})) << name;
+    }
+  }
+}
+
 // Only a program that hands standard input to no one asks for this.
 TEST_F(ReadAheadTest, ServesStandardInputWhenAskedAndGivesTheSameBytes) {
   std::string bytes;
@@ -125,6 +154,7 @@ TEST_F(ReadAheadTest, LeavesTheHostAtTheProgramsPositionForOtherCalls) {
   EXPECT_EQ(Read(a, 1), "0");
   EXPECT_EQ(Read(a, 2), "12");
   EXPECT_EQ(readAhead.BufferedBytes(a), 7u);
+  EXPECT_EQ(readAhead.BufferedBytes(0), 0u);  // a handle with no block
   uint32_t position = 99;
   EXPECT_EQ(readAhead.Seek(a, 2, SeekOrigin::Current, position), 0);
   EXPECT_EQ(position, 5u);

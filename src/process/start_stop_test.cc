@@ -133,6 +133,32 @@ TEST_F(EndSequenceTest, StartUpOpensNothingOnTheHost) {
   EXPECT_EQ(fake.exitStatus, 0);
 }
 
+// The request and the reserve are summed in 16 bits: a sum that fits asks
+// for that much, one that does not fails whatever is free.
+TEST(StackRoomTest, ARequestWhoseSumPasses16BitsFailsWhateverIsFree) {
+  struct Case {
+    uint16_t size;
+    uint32_t free;
+    int status;
+  };
+  const Case cases[] = {
+      {0xFFFF - 512, 0x10000, 0},
+      {0xFFFF - 512, 0xFFFF, 202},
+      {0xFFFF - 511, 0x100000, 202},
+  };
+  for (const Case& c : cases) {
+    static uint16_t size = 0;
+    size = c.size;
+    FakePlatform fake;
+    fake.freeStack = c.free;
+    const int status = fake.Run([] {
+      CheckStackRoom(size);
+      EndRun(0);
+    });
+    EXPECT_EQ(status, c.status) << c.size << " bytes with " << c.free << " free";
+  }
+}
+
 TEST(StackRoomTest, TheRealStackHasRoomForTheGradingRun) {
   PosixPlatform host(0, nullptr);
   EXPECT_GT(host.FreeStackBytes(), 256u + 512u);

@@ -69,6 +69,7 @@ void OpenTextFile(TextFile& file, TextMode requested) {
   file.mode = requested;
   file.bufferPos = 0;
   file.bufferEnd = 0;
+  file.bytesWritten = 0;
   uint16_t code = file.openRoutine(file);
   if (code != 0) {
     PendingIoError = code;
@@ -85,6 +86,18 @@ uint16_t WriteBuffer(TextFile& file, uint16_t& written) {
   return code;
 }
 
+// Cuts a named file back by the last `count` bytes this open wrote; when
+// that fails too, nothing more can be done, and nothing is reported.
+void TakeBack(TextFile& file, uint32_t count) {
+  if (count == 0 || file.name[0] == '\0') return;
+  Platform& host = Host();
+  uint32_t position = 0;
+  if (host.Seek(file.handle, -static_cast<int32_t>(count), SeekOrigin::Current, position) == 0 &&
+      host.Truncate(file.handle) == 0) {
+    file.bytesWritten -= count;
+  }
+}
+
 }  // namespace
 
 void CallRoutine(TextRoutine routine, TextFile& file) {
@@ -99,6 +112,7 @@ void BindTextFile(TextFile& file, const ShortString& name) {
   file.bufferSize = TextFile::BufferCapacity;
   file.bufferPos = 0;
   file.bufferEnd = 0;
+  file.bytesWritten = 0;
   file.buffer = file.ownBuffer;
   file.openRoutine = OpenTextHandle;
   file.transferRoutine = nullptr;
@@ -128,7 +142,9 @@ void CloseTextFile(TextFile& file) {
   file.mode = TextMode::Closed;
 }
 
-uint16_t OpenTextHandle(TextFile& file) {
+uint16_t OpenTextHandle(TextFile& file) { return OpenTextHandleChecked(file, nullptr); }
+
+uint16_t OpenTextHandleChecked(TextFile& file, HandleCheck check) {
   Platform& host = Host();
   const bool named = file.name[0] != '\0';
   file.handle = 0;
@@ -146,6 +162,10 @@ uint16_t OpenTextHandle(TextFile& file) {
       // A file that exists is never emptied: the create fails with 80.
       if (named) code = host.CreateNew(file.name, file.handle);
       break;
+  }
+  if (code == 0 && check != nullptr && named && file.mode == TextMode::Appending) {
+    code = check(file.handle);
+    if (code != 0) host.Close(file.handle);
   }
   if (code != 0) return code;
 
@@ -189,18 +209,13 @@ uint16_t WriteBufferToFile(TextFile& file) {
   uint16_t count = file.bufferPos;
   uint16_t written = 0;
   uint16_t code = WriteBuffer(file, written);
+  file.bytesWritten += written;
   if (code != 0) return code;
   if (written == count) return 0;
   // A file the program opened itself is cut back to its length before the
   // write: the part of a score line that fitted would run into the line of
   // the next run. Nothing is reported if that fails too.
-  if (written != 0 && file.name[0] != '\0') {
-    Platform& host = Host();
-    uint32_t position = 0;
-    if (host.Seek(file.handle, -int32_t{written}, SeekOrigin::Current, position) == 0) {
-      host.Truncate(file.handle);
-    }
-  }
+  TakeBack(file, written);
   return IoShortWrite;
 }
 
@@ -213,8 +228,12 @@ uint16_t CloseTextHandle(TextFile& file) {
   if (file.handle < FirstOwnHandle) return 0;
   Platform& host = Host();
   // What a file open for writing holds must be on the device before the
-  // close says it is done; a failed close replaces a failed sync's code.
+  // close says it is done. What cannot be put there is taken back, as a
+  // short write is, so that a run that reports the failure leaves no line
+  // to be counted when the test is graded again. A failed close replaces
+  // a failed sync's code.
   const uint16_t synced = file.mode == TextMode::Writing ? host.Sync(file.handle) : 0;
+  if (synced != 0) TakeBack(file, file.bytesWritten);
   const uint16_t closed = host.Close(file.handle);
   return closed != 0 ? closed : synced;
 }

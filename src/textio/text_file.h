@@ -42,6 +42,9 @@ struct TextFile {
   TextRoutine transferRoutine;
   TextRoutine flushRoutine;
   TextRoutine closeRoutine;
+  // Bytes this open has put in a named file, taken back when they cannot
+  // be put on the device.
+  uint32_t bytesWritten;
   char name[NameCapacity];  // at most 79 characters and a 0
   uint8_t ownBuffer[BufferCapacity];
 };
@@ -67,6 +70,11 @@ void CloseTextFile(TextFile& file);
 
 // The routines installed in the slots.
 uint16_t OpenTextHandle(TextFile& file);
+// Looks at the handle of a named file just opened for appending, before
+// anything is done with it: 0 to go on, or the code that refuses it.
+using HandleCheck = uint16_t (*)(uint16_t handle);
+// OpenTextHandle, with the check made on a named file opened for appending.
+uint16_t OpenTextHandleChecked(TextFile& file, HandleCheck check);
 uint16_t FillBuffer(TextFile& file);
 uint16_t WriteBufferToFile(TextFile& file);
 uint16_t WriteBufferToDevice(TextFile& file);

@@ -264,6 +264,20 @@ TEST_F(TextFileTest, AppendingCutsAtTheFirstMarkInTheLast128Bytes) {
   }
 }
 
+// The search looks only at the bytes its read gave: a short read leaves the
+// rest of the buffer as it was, and a mark there is none of the file's.
+TEST_F(TextFileTest, AppendingLooksOnlyAtTheBytesItRead) {
+  Bytes("s.txt") = "abcdef";
+  fake.readPiece = 2;
+  TextFile& f = Bound("s.txt");
+  f.ownBuffer[2] = 0x1A;  // left there by an earlier use of the record
+  OpenForAppending(f);
+  ASSERT_EQ(PendingIoError, 0);
+  WriteWholeNumber(f, 5, 0);
+  CloseTextFile(f);
+  EXPECT_EQ(Held("s.txt"), "abcdef5");
+}
+
 TEST_F(TextFileTest, AppendingToADeviceMakesNoSearch) {
   fake.files["con"] = {"\x1a", false, false, true};
   TextFile& f = Bound("con");
@@ -297,9 +311,11 @@ TEST_F(TextFileTest, FailuresWhileSeekingTheAppendPointLoseNoByte) {
       TextFile& f = Bound("s.txt");
       OpenForAppending(f);
       if (PendingIoError != 0) {
-        // Only when the position could be put nowhere safe.
+        // Only when the position could be put nowhere safe; the handle it
+        // opened is closed again.
         EXPECT_EQ(f.mode, TextMode::Closed);
         EXPECT_EQ(Held("s.txt"), before);
+        EXPECT_EQ(fake.CountOf(Op::Close), 1u) << fake.Log();
         continue;
       }
       fake.fault = {};
@@ -337,6 +353,9 @@ TEST_F(TextFileTest, AShortWriteLeaves101DropsTheBufferAndTakesBackWhatFitted) {
   CloseTextFile(out);
   EXPECT_EQ(PendingIoError, IoShortWrite);
   EXPECT_EQ(fake.standardOutput, "12");
+  for (const auto& c : fake.calls) {
+    EXPECT_FALSE(c.handle == 1 && (c.op == Op::Seek || c.op == Op::Truncate)) << fake.Log();
+  }
 }
 
 TEST_F(TextFileTest, ADeviceWriteIgnoresItsCount) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/fake_host_test.h"
+#include "textio/text_write.h"
 
 namespace ruv::testing {
 namespace {
@@ -46,6 +47,9 @@ const ReadCase ReadCases[] = {
     {"5\x1a", 5, 0, "\x1a", "\x1a"},
     {"$FF", 255, 0, "", ""},
     {"$ff", 255, 0, "", ""},
+    // Every end of each range of hex digits.
+    {"$aAfF09", 0xAAFF09, 0, "", ""},
+    {"$g", 0, IoBadNumber, "", ""},
     {"-$10", -16, 0, "", ""},
     {"+5", 5, 0, "", ""},
     {"-0", 0, 0, "", ""},
@@ -173,6 +177,13 @@ TEST_P(ReadWholeNumberTest, SkipRestOfLineCallsTheFlushRoutineOfAFileThatHasOne)
   SkipRestOfLine(f);
   EXPECT_EQ(flushCalls, 2);
   EXPECT_EQ(PendingIoError, 7);
+
+  // At the end of the file the skip has gone as far as it can.
+  PendingIoError = 0;
+  flushResult = 0;
+  SkipRestOfLine(f);
+  EXPECT_EQ(flushCalls, 3);
+  EXPECT_EQ(PendingIoError, 0);
 }
 
 TEST_P(ReadWholeNumberTest, RefusesWhileACodeIsPending) {
@@ -201,6 +212,19 @@ TEST_P(ReadWholeNumberTest, RefusesAFileNotOpenForReading) {
   EXPECT_EQ(ReadWholeNumber(writing), 0);
   EXPECT_EQ(PendingIoError, IoNotOpenForReading);
   EXPECT_EQ(fake.CountOf(FakePlatform::Op::Read), 0u);
+
+  // A device open for writing has a flush routine: skipping a line of it is
+  // refused before that routine is reached.
+  PendingIoError = 0;
+  fake.standardOutputIsDevice = true;
+  TextFile console = {};
+  BindTextFile(console, Text(""));
+  CreateForWriting(console);
+  WriteText(console, Text("kept"), 0);
+  SkipRestOfLine(console);
+  EXPECT_EQ(PendingIoError, IoNotOpenForReading);
+  EXPECT_EQ(fake.standardOutput, "");
+  EXPECT_EQ(console.bufferPos, 4);
 }
 
 struct FailedReadCase {
@@ -297,6 +321,15 @@ TEST(ParseWholeNumberTest, OneCharacterTextsGiveADigitOrZero) {
     }
   }
   EXPECT_EQ(failingAtOne, 242);
+}
+
+// Only the text's own characters count, whatever lies past its length.
+TEST(ParseWholeNumberTest, ReadsNothingPastTheTextsLength) {
+  ShortString blanks = Text("   ");
+  blanks.length = 2;
+  uint16_t errorPosition = 0;
+  EXPECT_EQ(ParseWholeNumber(blanks, errorPosition), 0);
+  EXPECT_EQ(errorPosition, 3);
 }
 
 TEST(ParseWholeNumberTest, LeavesThePendingCodeAlone) {

@@ -425,8 +425,13 @@ TEST(TestlibChecker, ReadsBytesOfEveryValueAndCallsAFailedReadAFailure) {
     EXPECT_EQ(r.status, 2) << r;
     EXPECT_EQ(r.out, "wrong output format the output holds no whole number (code 106)\n");
     if (OnWindows()) continue;
-    fs::create_symlink("/proc/self/mem", dir / "mem");
-    const Outcome failed = RunProgram(checker, dir.path(), {.args = {"in", "mem", "ans"}});
+    // Every read of the output fails, by strace's fault injection.
+    dir.Put("failing", "5\n");
+    const std::string failing = (dir.path() / "failing").string();
+    const Outcome failed = RunProgram(checker, dir.path(),
+                                      {.args = {"in", "failing", "ans"},
+                                       .wrapper = {"strace", "-f", "-o", "/dev/null", "-P", failing,
+                                                   "-e", "inject=read:error=EIO"}});
     EXPECT_EQ(failed.status, 3) << failed;
     EXPECT_EQ(failed.out, "FAIL reading the output failed (code 31)\n");
   }

@@ -255,7 +255,8 @@ uint16_t FakePlatform::Identify(uint16_t handle, FileIdentity& identity) {
   if (open == handles_.end()) return Finish(DosInvalidHandle);
   const File& f = files.at(open->second.name);
   const std::string& which = f.sameAs.empty() ? open->second.name : f.sameAs;
-  identity = {!f.device && !f.directory, 1, std::hash<std::string>{}(which)};
+  identity = {!f.device && !f.directory, 1, std::hash<std::string>{}(which),
+              f.link && open->second.writable};
   return 0;
 }
 

@@ -24,6 +24,8 @@ class FakePlatform final : public Platform {
     // The file it is, as Identify tells: its own name when empty, another
     // file's name for a link to that file.
     std::string sameAs = {};
+    // A symbolic link: a handle opened for writing on it says so.
+    bool link = false;
   };
 
   enum class Op : uint8_t {

@@ -521,6 +521,22 @@ Expected OutputLoses(const CleanRun& c, uint32_t k, int code, size_t kept) {
   return {"no row: a write of standard output past the verdict", -1, "", std::nullopt};
 }
 
+// Whether a code at the answer's open is the absent verdict: every code but
+// the grader's own failures (no handle, a lost handle, no memory, a failing
+// device).
+bool AbsentAtTheAnswersOpen(int code) {
+  return code != DosTooManyOpenFiles && code != DosInvalidHandle && code != DosNotEnoughMemory &&
+         (code < 19 || code > 31) && code < DosCriticalErrorBase;
+}
+
+// Whether call k asks which file a handle is on for the score file's open
+// (right after it, before its lock), rather than for the answer's.
+bool AsksAtTheScoreOpen(const FakePlatform& run, uint32_t k) {
+  uint32_t i = k - 1;
+  while (i > 0 && run.calls[i - 1].op == Op::Identify) --i;
+  return i > 0 && run.calls[i - 1].op == Op::Open && run.calls[i - 1].name == ScoreName;
+}
+
 // The one outcome of the clean run's call k failing once with code.
 Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
   const FakePlatform::Call& call = c.run.calls[k - 1];
@@ -530,8 +546,7 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
   const std::optional<std::string> untouched = ScoreOf(before);
   const FailLocation scoreOpen = LocationOf(CheckSite::ScoreOpen);
   const FailLocation scoreCreate = LocationOf(CheckSite::ScoreCreate);
-  const bool absentCode =
-      code == DosFileNotFound || code == DosPathNotFound || code == DosAccessDenied;
+  const bool absentCode = AbsentAtTheAnswersOpen(code);
 
   if (call.op == Op::DeviceQuery) return Clean("a failed device query is no device", c);
   if (call.op == Op::StandardText) {
@@ -542,6 +557,12 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
   if (call.op == Op::Open && call.name == c.referenceName && !c.referenceName.empty()) {
     return FailsAt("a failed open of the reference ends the run", code,
                    LocationOf(CheckSite::ReferenceOpen), untouched);
+  }
+  if (call.op == Op::Identify && AsksAtTheScoreOpen(c.run, k)) {
+    if (code == DosFileNotFound)
+      return Clean("an existing score file not found is opened again", c);
+    return FailsAt("a score file that cannot be told from the reference is not written", code,
+                   scoreOpen, untouched);
   }
   if (call.name == ScoreName) {
     // The open, the lock and the first seek: what ends the open of an
@@ -595,8 +616,12 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
       return {"a failed write of the score line ends the run at the close", code,
               c.body + ReportOf(code, LocationOf(c.closeSite)), opened};
     }
-    if (call.op == Op::Sync || call.op == Op::Close) {
-      return {"a failed sync or close ends the run at the close, the line written", code,
+    if (call.op == Op::Sync) {
+      return {"a failed sync takes the line back and ends the run at the close", code,
+              c.body + ReportOf(code, LocationOf(c.closeSite)), opened};
+    }
+    if (call.op == Op::Close) {
+      return {"a failed close ends the run at the close, the line synced", code,
               c.body + ReportOf(code, LocationOf(c.closeSite)), ScoreOf(c.run)};
     }
   }
@@ -795,9 +820,8 @@ std::string CheckAgainstClean(const FakePlatform& before, const FakePlatform& af
   for (const FakePlatform::Call& call : after.calls) {
     const bool answerOpen =
         (call.name == "ruv.out" && call.op == Op::Open) || call.op == Op::Identify;
-    absentToo = absentToo ||
-                (answerOpen && (call.result == DosFileNotFound || call.result == DosPathNotFound ||
-                                call.result == DosAccessDenied));
+    absentToo =
+        absentToo || (answerOpen && call.result != 0 && AbsentAtTheAnswersOpen(call.result));
   }
   if (IsPrefix(printed.body, c.body)) return "";
   if (absentToo && IsPrefix(printed.body, AbsentText)) return "";
