@@ -1,4 +1,4 @@
-# Installs and packages the grader and the operator's contest loop: on Linux
+# Installs and packages the grader and the operator's contest runner: on Linux
 # the programs, their manual pages and the example contest (`cmake --install`,
 # `cpack -G DEB`), for Windows the programs beside the README, plain-text
 # copies of the manuals and the example contest (`cpack -G ZIP`). Test
@@ -50,9 +50,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   # Building the grader alone, as the presets do, also renders the manuals.
   add_dependencies(ruv-grader ruv-grader-manual)
 
-  install(TARGETS ruv-grader RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${RUV_MANUAL_TEXTS}
-                ${PROJECT_SOURCE_DIR}/examples/grade-contest.bat DESTINATION .)
+  install(TARGETS ruv-grader ruv-grade-contest RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${RUV_MANUAL_TEXTS} DESTINATION .)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs)
   install(DIRECTORY ${RUV_EXAMPLE_CONTEST} DESTINATION contest)
   set(CPACK_GENERATOR ZIP)
@@ -79,9 +78,7 @@ else()
   add_dependencies(ruv-grader ruv-grader-compressed)
   list(FILTER RUV_COMPRESSED INCLUDE REGEX "\\.1\\.gz$")
 
-  install(TARGETS ruv-grader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/grade-contest.sh
-          DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ruv-grade-contest)
+  install(TARGETS ruv-grader ruv-grade-contest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${RUV_COMPRESSED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(DIRECTORY ${RUV_EXAMPLE_CONTEST} DESTINATION ${CMAKE_INSTALL_DATADIR}/ruv-grader/contest)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/copyright
@@ -106,8 +103,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "Romanian and appends the points won to the score file."
   ""
   "ruv-grade-contest grades a whole contest with it, every contestant on the"
-  "ten tests, and keeps each contestant's score file and verdicts, a totals"
-  "table, a CSV score sheet and the list of every run that was not graded.")
+  "ten tests, contestants side by side, and keeps each contestant's score file"
+  "and verdicts, a totals table, CSV score and verdict sheets, a standings page"
+  "and the list of every run that was not graded.")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 

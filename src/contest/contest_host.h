@@ -1,0 +1,99 @@
+// The few services of the operating system that the contest runner needs:
+// listing a directory, copying a file without following a link, writing a
+// file whole, and running a process in a directory of its own with its
+// standard output in a file. One host per system, and a fake for the tests.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ruv::contest {
+
+enum class EntryKind { Missing, Directory, Regular, Link, Other };
+
+struct DirectoryEntry {
+  std::string name;
+  // The entry itself, a link never followed.
+  EntryKind kind = EntryKind::Other;
+};
+
+enum class CopyResult {
+  Copied,
+  // The source is a link (then nothing is followed) or no regular file.
+  Link,
+  NotRegular,
+  Failed,
+};
+
+struct RunRequest {
+  std::string program;  // a full path
+  std::vector<std::string> arguments;
+  std::string workingDirectory;
+  std::string outputPath;  // standard output, made anew
+  // After this long the run is given the break key, then stopped.
+  int timeLimitSeconds = 60;
+};
+
+struct RunOutcome {
+  enum class End { Exited, Signalled, TimedOut, NotStarted };
+  End end = End::NotStarted;
+  int status = 0;  // the exit status, or the signal's number
+};
+
+class ContestHost {
+ public:
+  virtual ~ContestHost() = default;
+
+  // What the path names; with followLinks a link is taken for its target.
+  virtual EntryKind KindOf(const std::string& path, bool followLinks) = 0;
+  // Every entry of a directory but "." and "..", in no particular order;
+  // nothing when it cannot be read.
+  virtual std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) = 0;
+  // Copies a file over to, a regular file made or cut to nothing (never
+  // followed if a link); with followLinks false a link at from is never
+  // followed either, and nothing but a regular file is copied.
+  virtual CopyResult CopyOneFile(const std::string& from, const std::string& to,
+                                 bool followLinks) = 0;
+  virtual bool MakeDirectory(const std::string& path) = 0;
+  // Renames a file within one file system, replacing what is at to.
+  virtual bool RenameEntry(const std::string& from, const std::string& to) = 0;
+  // Removes a file, or a directory with everything in it; true when nothing
+  // is left at the path.
+  virtual bool RemoveAll(const std::string& path) = 0;
+  virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
+  // Writes the file whole or not at all: written aside, then renamed.
+  virtual bool WriteFileWhole(const std::string& path, const std::string& bytes) = 0;
+  // Appends bytes to a file in one write, so that appends made at the same
+  // time never mix, and puts them on disk before returning.
+  virtual bool AppendDurably(const std::string& path, const std::string& bytes) = 0;
+  // Runs a program to its end (or its time limit) with standard input empty.
+  virtual RunOutcome Run(const RunRequest& request) = 0;
+
+  // The path made absolute against the current directory.
+  virtual std::string AbsolutePath(const std::string& path) = 0;
+  // The program to run for a grader named on the command line: a path as it
+  // is, a bare name looked up as the system's shell would; empty when it
+  // cannot be run.
+  virtual std::string FindProgram(const std::string& name) = 0;
+  // The running program's own directory.
+  virtual std::string OwnDirectory() = 0;
+  virtual unsigned ProcessorCount() = 0;
+  virtual bool OutputIsTerminal() = 0;
+  // Whether an interrupt (Ctrl-C) has come since the start.
+  virtual bool Interrupted() = 0;
+  // Seconds since some fixed moment, for the progress line.
+  virtual double Now() = 0;
+  // Calls work(0) to work(count - 1) side by side, each on a thread of its
+  // own, and tick() on the caller's thread about five times a second until
+  // every one has returned.
+  virtual void RunSideBySide(unsigned count, const std::function<void(unsigned)>& work,
+                             const std::function<void()>& tick) = 0;
+  virtual void WriteOutput(const std::string& text) = 0;
+  virtual void WriteError(const std::string& text) = 0;
+  // The separator between a directory and a name in the paths it shows.
+  virtual char Separator() = 0;
+};
+
+}  // namespace ruv::contest

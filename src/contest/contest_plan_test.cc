@@ -1,0 +1,136 @@
+#include "contest/contest_plan.h"
+
+#include <gtest/gtest.h>
+
+#include "contest/contestant_grading.h"
+#include "support/fake_contest_host.h"
+
+namespace ruv::contest {
+namespace {
+
+using testing::FakeContestHost;
+
+const char kContest[] = "/c";
+
+void PutReferences(FakeContestHost& host) {
+  for (int t = 0; t < kTestCount; ++t) {
+    host.PutFile("/c/reference/" + std::to_string(t) + ".OUT", std::to_string(t) + "\r\n");
+  }
+}
+
+TEST(ContestPlan, FindsNamesAsTheGraderDoesAndOrdersContestantsAsWindowsLists) {
+  FakeContestHost host;
+  host.PutFile("/c/Reference/0.out", "0");  // no "reference" as spelled
+  for (int t = 1; t < kTestCount; ++t)
+    host.PutFile("/c/Reference/" + std::to_string(t) + ".OUT", "");
+  host.PutFile("/c/CONTESTANTS/bob/0.OUT", "");
+  host.PutFile("/c/CONTESTANTS/bob/0.oUT", "");  // after 0.OUT in byte order
+  host.PutFile("/c/CONTESTANTS/bob/1.out", "");
+  host.PutFile("/c/CONTESTANTS/bob/1.OUT", "");  // 1.out is there as spelled
+  host.PutFile("/c/CONTESTANTS/Ann/notes.txt", "");
+  host.PutFile("/c/CONTESTANTS/ann/9.out", "");
+  host.PutFile("/c/CONTESTANTS/Zoe/3.out", "");
+  host.PutFile("/c/CONTESTANTS/_x/3.out", "");
+
+  const ContestPlan plan = PlanContest(host, kContest);
+  EXPECT_EQ(plan.references[0], "/c/Reference/0.out");
+  // Letters compared as capitals, then as they are: "Ann" before "ann";
+  // '_' after the capitals, as Windows lists it.
+  ASSERT_EQ(plan.contestants.size(), 4u);
+  EXPECT_EQ(plan.contestants[0].name, "Ann");
+  EXPECT_EQ(plan.contestants[1].name, "ann");
+  EXPECT_EQ(plan.contestants[2].name, "bob");
+  EXPECT_EQ(plan.contestants[3].name, "Zoe");
+  const PlannedContestant& bob = plan.contestants[2];
+  EXPECT_EQ(bob.outputs[0].name, "0.OUT");
+  EXPECT_EQ(bob.outputs[1].name, "1.out");
+  EXPECT_EQ(bob.ignored, (std::vector<std::string>{"0.oUT", "1.OUT"}));
+  EXPECT_EQ(plan.faults, std::vector<std::string>{
+                             "contestant \"_x\": not a name the grader can be given (letters, "
+                             "digits, '.', '_' and '-', beginning with a letter or a digit, at "
+                             "most 125 characters)"});
+}
+
+TEST(ContestPlan, AContestantWithNoOutputsIsPlannedNotRefused) {
+  FakeContestHost host;
+  PutReferences(host);
+  host.PutFile("/c/contestants/Zed/PUNCTAJ.TXT", "100\r\n");
+  const ContestPlan plan = PlanContest(host, kContest);
+  EXPECT_TRUE(plan.faults.empty());
+  ASSERT_EQ(plan.contestants.size(), 1u);
+  EXPECT_FALSE(plan.contestants[0].HasOutputs());
+  EXPECT_EQ(plan.contestants[0].ignored, std::vector<std::string>{"PUNCTAJ.TXT"});
+}
+
+TEST(ContestPlan, NamesEveryFaultAtOnce) {
+  FakeContestHost host;
+  host.PutDirectory("/c/reference");
+  host.PutDirectory("/c/reference/4.OUT");
+  host.PutLink("/c/reference/5.OUT", "/elsewhere/5.OUT");
+  host.PutFile("/elsewhere/5.OUT", "5");  // a link to a file serves
+  host.PutFile("/c/contestants/a b/0.out", "");
+  host.PutFile("/c/contestants/notes", "");
+  host.PutFile("/c/contestants/new\nline/0.out", "");
+  const ContestPlan plan = PlanContest(host, kContest);
+  std::vector<std::string> expected;
+  for (int t = 0; t < kTestCount; ++t) {
+    if (t == 5) continue;
+    expected.push_back("reference " + std::to_string(t) +
+                       ".OUT: " + (t == 4 ? "not a regular file" : "missing"));
+  }
+  const std::string bad =
+      ": not a name the grader can be given (letters, digits, '.', '_' and '-', beginning with "
+      "a letter or a digit, at most 125 characters)";
+  expected.push_back("contestant \"new?line\"" + bad);
+  expected.push_back("contestant \"a b\"" + bad);
+  expected.push_back("contestant \"notes\": not a directory");
+  EXPECT_EQ(plan.faults, expected);
+}
+
+TEST(ContestPlan, GradableNames) {
+  const struct {
+    std::string name;
+    bool gradable;
+  } cases[] = {
+      {"A12", true},
+      {"dan.v-1", true},
+      {"0_x", true},
+      {"", false},
+      {".hidden", false},
+      {"-x", false},
+      {"Ion Popescu", false},
+      {"Ion,Pop", false},
+      {"\xc8\x98tefan", false},
+      {std::string(125, 'M'), true},
+      {std::string(126, 'L'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsGradableName(c.name), c.gradable) << c.name;
+}
+
+TEST(VerdictOfOutput, KnowsTheGradersThreeVerdictsAndNothingElse) {
+  const struct {
+    const char* printed;
+    int points;
+    bool known;
+    Verdict verdict;
+  } cases[] = {
+      {"CONCURENT: A12\r\nTESTUL 3 CORECT - 5 puncte\r\n", 5, true, Verdict::Correct},
+      {"CONCURENT: A12\r\nTESTUL 3 CORECT - 5 puncte\r\n", 15, false, Verdict::Correct},
+      {"Test 3 INCORECT 0 puncte\r\nNr obtinut    Tu:1\r\n              OK:2\r\n", 0, true,
+       Verdict::Incorrect},
+      {"Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n", 0, true, Verdict::Absent},
+      {"Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n", 5, false, Verdict::Absent},
+      {"hello\r\n", 0, false, Verdict::Absent},
+      {"", 0, false, Verdict::Absent},
+  };
+  for (const auto& c : cases) {
+    Verdict verdict = Verdict::NotGraded;
+    EXPECT_EQ(VerdictOfOutput(c.printed, c.points, &verdict), c.known) << c.printed;
+    if (c.known) {
+      EXPECT_EQ(verdict, c.verdict) << c.printed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ruv::contest

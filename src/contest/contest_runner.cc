@@ -1,0 +1,368 @@
+// The contest runner's command line, its check of the whole contest, the
+// side-by-side grading, the progress shown and the results written.
+#include "contest/contest_runner.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "contest/contest_plan.h"
+#include "contest/contest_sheets.h"
+#include "contest/contestant_grading.h"
+#include "contest/graded_log.h"
+#include "contest/standings.h"
+
+namespace ruv::contest {
+namespace {
+
+const char kMe[] = "ruv-grade-contest";
+const char kUsage[] =
+    "usage: ruv-grade-contest [-j N] [--resume] [--time-limit SECONDS] "
+    "[GRADER [CONTEST [RESULTS]]]\n";
+
+struct Options {
+  unsigned jobs = 0;  // 0: one per processor
+  bool resume = false;
+  int timeLimitSeconds = 60;
+  std::vector<std::string> positional;
+  bool help = false;
+};
+
+bool ParseCount(const std::string& text, long max, long* value) {
+  if (text.empty() || text.size() > 9) return false;
+  long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < 1 || v > max) return false;
+  *value = v;
+  return true;
+}
+
+// Reads the options; on a fault returns its message.
+std::string ParseOptions(const std::vector<std::string>& arguments, Options* options) {
+  bool optionsEnd = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (optionsEnd || a.size() < 2 || a[0] != '-') {
+      options->positional.push_back(a);
+      continue;
+    }
+    // An option's value: joined to it (-j4, --jobs=4) or the next argument.
+    auto value = [&](const std::string& shortName, const std::string& longName, std::string* v) {
+      if (a == shortName || a == longName) {
+        if (i + 1 >= arguments.size()) return false;
+        *v = arguments[++i];
+        return true;
+      }
+      if (!shortName.empty() && a.compare(0, shortName.size(), shortName) == 0) {
+        *v = a.substr(shortName.size());
+        return true;
+      }
+      if (a.compare(0, longName.size() + 1, longName + "=") == 0) {
+        *v = a.substr(longName.size() + 1);
+        return true;
+      }
+      return false;
+    };
+    std::string v;
+    long n = 0;
+    if (a == "--") {
+      optionsEnd = true;
+    } else if (a == "-h" || a == "--help") {
+      options->help = true;
+    } else if (a == "--resume") {
+      options->resume = true;
+    } else if (a.compare(0, 2, "-j") == 0 || a.compare(0, 6, "--jobs") == 0) {
+      if (!value("-j", "--jobs", &v)) return "option " + a + " needs a number";
+      if (!ParseCount(v, 1024, &n)) {
+        return "the number of jobs must be a whole number from 1 to 1024, not '" + v + "'";
+      }
+      options->jobs = static_cast<unsigned>(n);
+    } else if (a.compare(0, 12, "--time-limit") == 0) {
+      if (!value("", "--time-limit", &v)) return "option " + a + " needs a number of seconds";
+      if (!ParseCount(v, 86400, &n)) {
+        return "the time limit must be a whole number of seconds from 1 to 86400, not '" + v + "'";
+      }
+      options->timeLimitSeconds = static_cast<int>(n);
+    } else {
+      return "unknown option '" + a + "'";
+    }
+  }
+  if (options->positional.size() > 3) return "too many arguments";
+  return "";
+}
+
+std::string BaseName(std::string path, char separator) {
+  while (path.size() > 1 && (path.back() == '/' || path.back() == separator)) path.pop_back();
+  const size_t slash = path.find_last_of(std::string("/") + separator);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Parent(const std::string& path, char separator) {
+  const size_t slash = path.find_last_of(std::string("/") + separator);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+// A lock for the few lines that the workers share: the log and the screen.
+class SpinLock {
+ public:
+  void Lock() {
+    while (flag_.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  void Unlock() { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+
+// The directories of the workers' spare files, which live only while the
+// contestants are graded.
+const char kSpares[] = ".spare-";
+
+void RemoveSpares(ContestHost& host, const std::string& results) {
+  for (const DirectoryEntry& e :
+       host.ListDirectory(results).value_or(std::vector<DirectoryEntry>{})) {
+    if (e.name.compare(0, sizeof kSpares - 1, kSpares) == 0) host.RemoveAll(results + "/" + e.name);
+  }
+}
+
+std::string Clock(double seconds) {
+  const long s = static_cast<long>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+}  // namespace
+
+int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
+  const char sep = host.Separator();
+  Options options;
+  const std::string bad = ParseOptions(arguments, &options);
+  if (options.help) {
+    host.WriteOutput(kUsage);
+    return 0;
+  }
+  if (!bad.empty()) {
+    host.WriteError(std::string(kMe) + ": " + bad + "\n" + kUsage);
+    return kCannotGrade;
+  }
+  const std::vector<std::string>& given = options.positional;
+  auto argument = [&](size_t i) { return i < given.size() ? given[i] : std::string(); };
+
+  // The grader: as named, else the one beside this program.
+  const std::string graderName =
+      !argument(0).empty() ? argument(0) : host.OwnDirectory() + sep + "ruv-grader";
+  const std::string grader = host.FindProgram(graderName);
+  if (grader.empty()) {
+    host.WriteError(std::string(kMe) + ": cannot run the grader '" + graderName + "'\n");
+    return kCannotGrade;
+  }
+
+  // The contest: as named, else the example contest installed beside it.
+  std::string contest = argument(1);
+  if (contest.empty()) {
+    const std::string own = host.OwnDirectory();
+    contest = own + sep + "contest";
+    if (host.KindOf(contest, true) != EntryKind::Directory) {
+      contest = own + sep + ".." + sep + "share" + sep + "ruv-grader" + sep + "contest";
+    }
+  }
+  switch (host.KindOf(contest, true)) {
+    case EntryKind::Directory: break;
+    case EntryKind::Missing:
+      host.WriteError(std::string(kMe) + ": no such contest '" + contest + "'\n");
+      return kCannotGrade;
+    default:
+      host.WriteError(std::string(kMe) + ": the contest '" + contest + "' is no directory\n");
+      return kCannotGrade;
+  }
+  contest = host.AbsolutePath(contest);
+
+  // The results: as named, else NAME-results in the current directory.
+  const std::string results =
+      host.AbsolutePath(!argument(2).empty() ? argument(2) : BaseName(contest, sep) + "-results");
+
+  ContestPlan plan = PlanContest(host, contest);
+  const EntryKind resultsKind = host.KindOf(results, false);
+  const std::string logPath = results + "/" + kGradedLogName;
+  std::vector<GradedContestant> logged;
+  if (resultsKind != EntryKind::Missing && !options.resume) {
+    plan.faults.push_back("results directory \"" + results +
+                          "\": exists already (remove it, name another, or give --resume)");
+  } else if (resultsKind != EntryKind::Missing) {
+    const std::optional<std::string> log = host.ReadWholeFile(logPath);
+    if (resultsKind != EntryKind::Directory || !log) {
+      plan.faults.push_back("results directory \"" + results +
+                            "\": holds no results of this program to resume");
+    } else {
+      logged = ReadGradedLog(*log);
+    }
+  } else if (host.KindOf(Parent(results, sep), true) != EntryKind::Directory) {
+    plan.faults.push_back("results directory \"" + results +
+                          "\": its parent directory does not exist");
+  }
+  if (!plan.faults.empty()) {
+    std::string text = std::string(kMe) + ": the contest cannot be graded, nothing was graded:\n";
+    for (const std::string& fault : plan.faults) text += "  " + fault + "\n";
+    host.WriteError(text);
+    return kCannotGrade;
+  }
+
+  const std::string contestants = results + "/contestants";
+  if (resultsKind == EntryKind::Missing) {
+    if (!host.MakeDirectory(results) || !host.MakeDirectory(contestants) ||
+        !host.AppendDurably(logPath, "")) {
+      host.WriteError(std::string(kMe) + ": cannot make the results directory \"" + results +
+                      "\"\n");
+      return kCannotGrade;
+    }
+  } else if (host.KindOf(contestants, false) != EntryKind::Directory &&
+             !host.MakeDirectory(contestants)) {
+    host.WriteError(std::string(kMe) + ": cannot make \"" + contestants + "\"\n");
+    return kCannotGrade;
+  }
+
+  const size_t count = plan.contestants.size();
+  // Each contestant's slot, filled by the one worker that grades it.
+  std::vector<std::unique_ptr<GradedContestant>> done(count);
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < count; ++i) {
+    for (GradedContestant& g : logged) {
+      if (g.result.name == plan.contestants[i].name) {
+        done[i] = std::make_unique<GradedContestant>(std::move(g));
+        break;
+      }
+    }
+    if (!done[i]) todo.push_back(i);
+  }
+
+  const bool terminal = host.OutputIsTerminal();
+  const long allRuns = static_cast<long>(count) * kTestCount;
+  std::atomic<size_t> next{0};
+  std::atomic<long> runsDone{static_cast<long>(count - todo.size()) * kTestCount};
+  std::atomic<size_t> finished{count - todo.size()};
+  const long runsAtStart = runsDone.load();
+  const double start = host.Now();
+  SpinLock shared;
+  std::atomic<bool> logFailed{false};
+
+  host.WriteOutput("grading " + std::to_string(count) + " contestants on tests 0 to 9" +
+                   (todo.size() < count
+                        ? " (" + std::to_string(count - todo.size()) + " graded before, kept)"
+                        : "") +
+                   "\n");
+  GradingSettings settings{grader, options.timeLimitSeconds, "", [&runsDone] { ++runsDone; }};
+  RemoveSpares(host, results);  // what a run that crashed left
+  auto worker = [&](unsigned index) {
+    GradingSettings mine = settings;
+    mine.spares = results + "/" + kSpares + std::to_string(index);
+    host.MakeDirectory(mine.spares);
+    for (;;) {
+      const size_t k = next.fetch_add(1);
+      if (k >= todo.size() || host.Interrupted()) return;
+      const PlannedContestant& planned = plan.contestants[todo[k]];
+      const std::string work = contestants + "/" + planned.name;
+      host.RemoveAll(work);  // what an interrupted grading left
+      auto graded =
+          std::make_unique<GradedContestant>(GradeContestant(host, plan, planned, work, mine));
+      // A contestant whose grading an interrupt overtook, its runs perhaps
+      // given the break key too, is graded again on resuming.
+      if (graded->stopped || host.Interrupted()) return;
+      // One append of one line, outside the lock: the workers never wait
+      // for each other's sync.
+      if (!host.AppendDurably(logPath, GradedLogLine(*graded))) logFailed = true;
+      shared.Lock();
+      const size_t position = ++finished;
+      if (!terminal) {
+        std::string line = "[" + std::to_string(position) + "/" + std::to_string(count) + "] " +
+                           planned.name + " ";
+        for (const TestResult& t : graded->result.tests) {
+          line += t.verdict == Verdict::NotGraded ? '!' : '.';
+        }
+        line += graded->result.complete ? " " + std::to_string(graded->result.total)
+                                        : std::string(" incomplete");
+        host.WriteOutput(line + "\n");
+      }
+      done[todo[k]] = std::move(graded);
+      shared.Unlock();
+    }
+  };
+  auto tick = [&]() {
+    if (!terminal) return;
+    const long runs = runsDone.load();
+    const double elapsed = host.Now() - start;
+    const double rate = elapsed > 0 ? static_cast<double>(runs - runsAtStart) / elapsed : 0;
+    std::string line = "\r[" + std::to_string(finished.load()) + "/" + std::to_string(count) +
+                       " contestants, " + std::to_string(runs) + "/" + std::to_string(allRuns) +
+                       " runs";
+    if (rate > 0) {
+      line += ", " + std::to_string(static_cast<long>(rate)) + " runs/s, " +
+              Clock(static_cast<double>(allRuns - runs) / rate) + " left";
+    }
+    shared.Lock();
+    host.WriteOutput(line + "]\x1b[K");
+    shared.Unlock();
+  };
+  unsigned jobs = options.jobs != 0 ? options.jobs : host.ProcessorCount();
+  if (jobs == 0) jobs = 1;
+  if (jobs > todo.size()) jobs = static_cast<unsigned>(todo.size());
+  if (jobs > 0) host.RunSideBySide(jobs, worker, tick);
+  if (terminal) host.WriteOutput("\r\x1b[K");
+  RemoveSpares(host, results);
+
+  // The results, in the plan's order whatever the order of grading.
+  ContestResults sheet;
+  sheet.contestName = BaseName(contest, sep);
+  for (int t = 0; t < kTestCount; ++t) sheet.tests.push_back(t);
+  int notGraded = 0, denied = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (!done[i]) {
+      sheet.incomplete = true;
+      continue;
+    }
+    sheet.contestants.push_back(done[i]->result);
+    for (const std::string& p : done[i]->problems) sheet.problems.push_back(p);
+    notGraded += done[i]->notGraded;
+    denied += done[i]->deniedOutputs;
+  }
+  // The log in the plan's order too, whatever the order of grading.
+  std::string log;
+  for (size_t i = 0; i < count; ++i) {
+    if (done[i]) log += GradedLogLine(*done[i]);
+  }
+  const std::string totals = TotalsSheet(sheet);
+  const std::string problems = ProblemsSheet(sheet);
+  bool written = host.WriteFileWhole(logPath, log);
+  written = host.WriteFileWhole(results + "/scores.csv", ScoresSheet(sheet)) && written;
+  written = host.WriteFileWhole(results + "/verdicts.csv", VerdictsSheet(sheet)) && written;
+  written = host.WriteFileWhole(results + "/totals.txt", totals) && written;
+  written = host.WriteFileWhole(results + "/problems.txt", problems) && written;
+  written = host.WriteFileWhole(results + "/standings.html", RenderStandings(sheet)) && written;
+  if (!written || logFailed) {
+    host.WriteError(std::string(kMe) + ": cannot write the results in \"" + results + "\"\n");
+    return kCannotGrade;
+  }
+
+  if (sheet.incomplete) {
+    host.WriteError(std::string("\n") + kMe + ": interrupted; the " +
+                    std::to_string(sheet.contestants.size()) + " of " + std::to_string(count) +
+                    " contestants graded so far are in " + results +
+                    ", marked incomplete; give --resume to grade the rest\n");
+    return kInterrupted;
+  }
+  std::string summary = "== totals\n" + totals + "== problems\n";
+  if (sheet.problems.empty()) summary += "  none\n";
+  for (const std::string& p : sheet.problems) summary += "  " + p + "\n";
+  summary += "runs not graded: " + std::to_string(notGraded) +
+             "; outputs graded absent as links or no regular files: " + std::to_string(denied) +
+             "\nresults: " + results + "\n";
+  host.WriteOutput(summary);
+  return notGraded == 0 ? kEveryRunGraded : kSomeRunNotGraded;
+}
+
+}  // namespace ruv::contest

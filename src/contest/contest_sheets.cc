@@ -1,0 +1,97 @@
+// Writes the totals table, the score and verdict sheets and the problem list.
+#include "contest/contest_sheets.h"
+
+namespace ruv::contest {
+namespace {
+
+std::string Padded(const std::string& text, int width, bool left) {
+  const std::string blanks(text.size() < static_cast<size_t>(width) ? width - text.size() : 0, ' ');
+  return left ? text + blanks : blanks + text;
+}
+
+const TestResult* Find(const ContestantResult& contestant, int test) {
+  for (const TestResult& t : contestant.tests) {
+    if (t.test == test) return &t;
+  }
+  return nullptr;
+}
+
+std::string CsvHeading(const ContestResults& results, bool withTotal) {
+  std::string line = "contestant";
+  for (int t : results.tests) line += ",test " + std::to_string(t);
+  if (withTotal) line += ",total";
+  return line + "\r\n";
+}
+
+std::string CsvMark(const ContestResults& results, bool withTotal) {
+  if (!results.incomplete) return "";
+  return kIncompleteMark + std::string(results.tests.size() + (withTotal ? 1 : 0), ',') + "\r\n";
+}
+
+}  // namespace
+
+const char kIncompleteMark[] = "INCOMPLETE: grading was stopped before every contestant was graded";
+
+std::string VerdictText(const TestResult& test) {
+  switch (test.verdict) {
+    case Verdict::Correct: return "correct";
+    case Verdict::Incorrect: return "incorrect";
+    case Verdict::Absent: return "absent";
+    case Verdict::AbsentNotRegular: return "absent: link or no regular file";
+    case Verdict::NotGraded: break;
+  }
+  return "not graded: " + test.note;
+}
+
+std::string TotalsSheet(const ContestResults& results) {
+  std::string sheet = Padded("contestant", 16, true);
+  for (int t : results.tests) sheet += Padded(std::to_string(t), 4, false);
+  sheet += Padded("total", 7, false) + "\n";
+  for (const ContestantResult& c : results.contestants) {
+    sheet += Padded(c.name, 16, true);
+    for (int t : results.tests) {
+      const TestResult* r = Find(c, t);
+      const bool counted = r != nullptr && r->verdict != Verdict::NotGraded;
+      sheet += Padded(counted ? std::to_string(r->points) : "-", 4, false);
+    }
+    sheet += Padded(c.complete ? std::to_string(c.total) : "-", 7, false) + "\n";
+  }
+  if (results.incomplete) sheet += std::string(kIncompleteMark) + "\n";
+  return sheet;
+}
+
+std::string ScoresSheet(const ContestResults& results) {
+  std::string sheet = CsvHeading(results, true);
+  for (const ContestantResult& c : results.contestants) {
+    sheet += c.name;
+    for (int t : results.tests) {
+      const TestResult* r = Find(c, t);
+      sheet += ",";
+      if (r != nullptr && r->verdict != Verdict::NotGraded) sheet += std::to_string(r->points);
+    }
+    sheet += "," + (c.complete ? std::to_string(c.total) : std::string()) + "\r\n";
+  }
+  return sheet + CsvMark(results, true);
+}
+
+std::string VerdictsSheet(const ContestResults& results) {
+  std::string sheet = CsvHeading(results, false);
+  for (const ContestantResult& c : results.contestants) {
+    sheet += c.name;
+    for (int t : results.tests) {
+      const TestResult* r = Find(c, t);
+      sheet += "," + (r != nullptr ? VerdictText(*r) : std::string("not graded"));
+    }
+    sheet += "\r\n";
+  }
+  return sheet + CsvMark(results, false);
+}
+
+std::string ProblemsSheet(const ContestResults& results) {
+  std::string sheet;
+  if (results.incomplete) sheet += std::string(kIncompleteMark) + "\n";
+  for (const std::string& line : results.problems) sheet += line + "\n";
+  return sheet;
+}
+
+}  // namespace ruv::contest

@@ -1,0 +1,46 @@
+// Grading one contestant: each test in turn, in the contestant's own
+// results directory with a fresh score file, the grader run once per test.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "contest/contest_host.h"
+#include "contest/contest_plan.h"
+#include "contest/contest_results.h"
+
+namespace ruv::contest {
+
+struct GradingSettings {
+  std::string grader;  // a full path
+  int timeLimitSeconds = 60;
+  // A directory of the worker's own on the results' file system, for the
+  // files that each run is given.
+  std::string spares;
+  // Called after each run, for the progress shown.
+  std::function<void()> afterRun = [] {};
+};
+
+// What one contestant's grading came to, and what the problem list says of
+// it, in the order of its tests.
+struct GradedContestant {
+  ContestantResult result;
+  std::vector<std::string> problems;
+  int notGraded = 0;
+  // Outputs graded absent as links or no regular files.
+  int deniedOutputs = 0;
+  // Grading stopped at an interrupt before every test was run.
+  bool stopped = false;
+};
+
+// Grades the contestant in work, a directory that must not exist yet.
+GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
+                                 const PlannedContestant& contestant, const std::string& work,
+                                 const GradingSettings& settings);
+
+// The verdict of a run that counted, from what the grader printed; false
+// when it printed something else.
+bool VerdictOfOutput(const std::string& printed, int points, Verdict* verdict);
+
+}  // namespace ruv::contest

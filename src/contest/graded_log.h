@@ -1,0 +1,22 @@
+// The log of the contestants graded so far, one line each, appended and put
+// on disk as each one ends, from which a stopped contest is resumed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "contest/contestant_grading.h"
+
+namespace ruv::contest {
+
+inline constexpr char kGradedLogName[] = "graded.log";
+
+// One line, ended by a line feed, that holds everything of a contestant's
+// grading that the sheets show.
+std::string GradedLogLine(const GradedContestant& graded);
+
+// Every whole line of a log; a line cut short, or that is no line of the
+// log, is left out, so that its contestant is graded again.
+std::vector<GradedContestant> ReadGradedLog(const std::string& log);
+
+}  // namespace ruv::contest

@@ -1,0 +1,185 @@
+// The contest runner's in-memory host.
+#include "support/fake_contest_host.h"
+
+namespace ruv::testing {
+
+using contest::CopyResult;
+using contest::EntryKind;
+using contest::RunOutcome;
+
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+FakeContestHost::FakeContestHost() {
+  nodes["/"] = {EntryKind::Directory, ""};
+  PutDirectory(currentDirectory);
+  PutFile(graderPath, "grader");
+}
+
+void FakeContestHost::PutDirectory(const std::string& path) {
+  if (path == "/" || nodes.count(path) != 0) return;
+  PutDirectory(ParentOf(path));
+  nodes[path] = {EntryKind::Directory, ""};
+}
+
+void FakeContestHost::PutFile(const std::string& path, const std::string& bytes) {
+  PutDirectory(ParentOf(path));
+  nodes[path] = {EntryKind::Regular, bytes};
+}
+
+void FakeContestHost::PutLink(const std::string& path, const std::string& target) {
+  PutDirectory(ParentOf(path));
+  nodes[path] = {EntryKind::Link, target};
+}
+
+const FakeNode* FakeContestHost::Find(const std::string& path) const {
+  const auto it = nodes.find(path);
+  return it == nodes.end() ? nullptr : &it->second;
+}
+
+EntryKind FakeContestHost::KindOf(const std::string& path, bool followLinks) {
+  const FakeNode* node = Find(path);
+  if (node == nullptr) return EntryKind::Missing;
+  if (followLinks && node->kind == EntryKind::Link) return KindOf(node->bytes, true);
+  return node->kind;
+}
+
+std::optional<std::vector<contest::DirectoryEntry>> FakeContestHost::ListDirectory(
+    const std::string& path) {
+  const FakeNode* node = Find(path);
+  if (node == nullptr || node->kind != EntryKind::Directory) return std::nullopt;
+  std::vector<contest::DirectoryEntry> entries;
+  // Backwards, so that nothing relies on the order of a listing.
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    if (it->first != "/" && ParentOf(it->first) == path) {
+      entries.push_back({it->first.substr(it->first.rfind('/') + 1), it->second.kind});
+    }
+  }
+  return entries;
+}
+
+CopyResult FakeContestHost::CopyOneFile(const std::string& from, const std::string& to,
+                                        bool followLinks) {
+  const FakeNode* node = Find(from);
+  if (node != nullptr && node->kind == EntryKind::Link) {
+    if (!followLinks) return CopyResult::Link;
+    return CopyOneFile(node->bytes, to, true);
+  }
+  if (node == nullptr) return CopyResult::Failed;
+  if (node->kind != EntryKind::Regular) return CopyResult::NotRegular;
+  if (KindOf(ParentOf(to), false) != EntryKind::Directory) return CopyResult::Failed;
+  const std::string bytes = node->bytes;
+  nodes[to] = {EntryKind::Regular, bytes};
+  otherWrites.push_back(to);
+  return CopyResult::Copied;
+}
+
+bool FakeContestHost::MakeDirectory(const std::string& path) {
+  if (Find(path) != nullptr || KindOf(ParentOf(path), false) != EntryKind::Directory) {
+    return false;
+  }
+  nodes[path] = {EntryKind::Directory, ""};
+  return true;
+}
+
+bool FakeContestHost::RenameEntry(const std::string& from, const std::string& to) {
+  const FakeNode* node = Find(from);
+  if (node == nullptr || node->kind == EntryKind::Directory ||
+      KindOf(ParentOf(to), false) != EntryKind::Directory) {
+    return false;
+  }
+  const FakeNode moved = *node;
+  nodes.erase(from);
+  nodes[to] = moved;
+  return true;
+}
+
+bool FakeContestHost::RemoveAll(const std::string& path) {
+  for (auto it = nodes.begin(); it != nodes.end();) {
+    if (it->first == path || it->first.compare(0, path.size() + 1, path + "/") == 0) {
+      it = nodes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> FakeContestHost::ReadWholeFile(const std::string& path) {
+  const FakeNode* node = Find(path);
+  if (node == nullptr || node->kind != EntryKind::Regular) return std::nullopt;
+  return node->bytes;
+}
+
+bool FakeContestHost::WriteFileWhole(const std::string& path, const std::string& bytes) {
+  if (KindOf(ParentOf(path), false) != EntryKind::Directory) return false;
+  nodes[path] = {EntryKind::Regular, bytes};
+  wholeWrites.push_back(path);
+  return true;
+}
+
+bool FakeContestHost::AppendDurably(const std::string& path, const std::string& bytes) {
+  if (KindOf(ParentOf(path), false) != EntryKind::Directory) return false;
+  nodes[path].bytes += bytes;
+  otherWrites.push_back(path);
+  return true;
+}
+
+RunOutcome FakeContestHost::Run(const contest::RunRequest& request) {
+  ++runs;
+  if (runs == interruptAtRun) interrupted = true;
+  if (request.program != graderPath) return {};
+  nodes[request.outputPath] = {EntryKind::Regular, ""};
+  return grader(*this, request);
+}
+
+RunOutcome FakeContestHost::RealGrader(FakeContestHost& host, const contest::RunRequest& r) {
+  static const int kPoints[] = {15, 5, 5, 5, 5, 10, 10, 15, 15, 15};
+  const std::string& test = r.arguments.at(0);
+  const std::string dir = r.workingDirectory + "/";
+  std::string& printed = host.nodes[r.outputPath].bytes;
+  const FakeNode* reference = host.Find(dir + test + ".OUT");
+  if (reference == nullptr) {
+    printed = "Runtime error 002 at 0000:0066.\r\n";
+    return {RunOutcome::End::Exited, 2};
+  }
+  std::string& score = host.nodes[dir + "PUNCTAJ.TXT"].bytes;
+  const FakeNode* answer = host.Find(dir + "ruv.out");
+  int points = 0;
+  if (answer == nullptr) {
+    printed = "Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n";
+  } else if (answer->bytes == reference->bytes) {
+    points = kPoints[test[0] - '0'];
+    printed = "CONCURENT: " + r.arguments.at(1) + "\r\nTESTUL " + test + " CORECT - " +
+              std::to_string(points) + " puncte\r\n";
+  } else {
+    printed = "Test " + test + " INCORECT 0 puncte\r\nNr obtinut    Tu:1\r\n              OK:2\r\n";
+  }
+  score += std::to_string(points) + "\r\n";
+  return {RunOutcome::End::Exited, 0};
+}
+
+std::string FakeContestHost::AbsolutePath(const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : currentDirectory + "/" + path;
+}
+
+std::string FakeContestHost::FindProgram(const std::string& name) {
+  const std::string path =
+      name.find('/') != std::string::npos ? AbsolutePath(name) : "/bin/" + name;
+  return KindOf(path, true) == EntryKind::Regular ? path : "";
+}
+
+void FakeContestHost::RunSideBySide(unsigned count, const std::function<void(unsigned)>& work,
+                                    const std::function<void()>& tick) {
+  // One after the other: the fake is not made for threads.
+  for (unsigned i = 0; i < count; ++i) work(i);
+  tick();
+}
+
+}  // namespace ruv::testing

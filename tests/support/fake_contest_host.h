@@ -1,0 +1,75 @@
+// The contest runner's host in memory, for its unit tests: a tree of files
+// and directories, graders that are functions of the test, and a log of
+// every file written, so that a test sees how each sheet reached its place.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "contest/contest_host.h"
+
+namespace ruv::testing {
+
+struct FakeNode {
+  contest::EntryKind kind = contest::EntryKind::Regular;
+  std::string bytes;  // a file's bytes, a link's target
+};
+
+// What a grader does in its working directory of the fake: it reads and
+// writes files of the fake through the host, and returns how it ended.
+using FakeGrader = std::function<contest::RunOutcome(class FakeContestHost& host,
+                                                     const contest::RunRequest& request)>;
+
+class FakeContestHost final : public contest::ContestHost {
+ public:
+  FakeContestHost();
+
+  // Puts a file (its directories made too), a directory or a link.
+  void PutFile(const std::string& path, const std::string& bytes);
+  void PutDirectory(const std::string& path);
+  void PutLink(const std::string& path, const std::string& target);
+  const FakeNode* Find(const std::string& path) const;
+  // A grader behaving as ruv-grader does on the files it is given.
+  static contest::RunOutcome RealGrader(FakeContestHost& host, const contest::RunRequest& r);
+
+  std::map<std::string, FakeNode> nodes;
+  FakeGrader grader = RealGrader;
+  std::string graderPath = "/bin/ruv-grader";
+  std::string currentDirectory = "/home";
+  std::string output, error;
+  // Every path written whole, and every other write, in order.
+  std::vector<std::string> wholeWrites, otherWrites;
+  // An interrupt comes as this run starts (counting from 1); 0 never.
+  int interruptAtRun = 0;
+  int runs = 0;
+  bool interrupted = false;
+
+  contest::EntryKind KindOf(const std::string& path, bool followLinks) override;
+  std::optional<std::vector<contest::DirectoryEntry>> ListDirectory(
+      const std::string& path) override;
+  contest::CopyResult CopyOneFile(const std::string& from, const std::string& to,
+                                  bool followLinks) override;
+  bool MakeDirectory(const std::string& path) override;
+  bool RenameEntry(const std::string& from, const std::string& to) override;
+  bool RemoveAll(const std::string& path) override;
+  std::optional<std::string> ReadWholeFile(const std::string& path) override;
+  bool WriteFileWhole(const std::string& path, const std::string& bytes) override;
+  bool AppendDurably(const std::string& path, const std::string& bytes) override;
+  contest::RunOutcome Run(const contest::RunRequest& request) override;
+  std::string AbsolutePath(const std::string& path) override;
+  std::string FindProgram(const std::string& name) override;
+  std::string OwnDirectory() override { return "/bin"; }
+  unsigned ProcessorCount() override { return 3; }
+  bool OutputIsTerminal() override { return false; }
+  bool Interrupted() override { return interrupted; }
+  double Now() override { return 0; }
+  void RunSideBySide(unsigned count, const std::function<void(unsigned)>& work,
+                     const std::function<void()>& tick) override;
+  void WriteOutput(const std::string& text) override { output += text; }
+  void WriteError(const std::string& text) override { error += text; }
+  char Separator() override { return '/'; }
+};
+
+}  // namespace ruv::testing
