@@ -16,7 +16,8 @@
 #                   side, in that order (the order of the checkers' Judgement)
 #   PROTOCOL        the protocol whose messages the tests check
 #
-# A new checker is a row here, its files in src/checker/ and src/main/, and
+# A new checker is a row here, its files in src/checker/ (its .cc in the
+# ruv-checker library of CMakeLists.txt) and src/main/, and
 # its tests.
 
 set(RUV_CHECKER_ROWS)

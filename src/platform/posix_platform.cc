@@ -372,8 +372,9 @@ uint16_t PosixPlatform::Open(const char* name, OpenAccess access, uint16_t& hand
     // The directory was not listed for the name: it is there, as a link.
     DropKeptDirectory();
   }
-  // A link that leads nowhere is no file to write to.
-  if (code == DosFileNotFound && throughLink) code = DosAccessDenied;
+  // A link that leads nowhere (to no file, through a file, round in a
+  // loop) is no file to write to.
+  if (throughLink && (code == DosFileNotFound || code == DosPathNotFound)) code = DosAccessDenied;
   // A lease (what Samba's oplocks and NFS delegations take) held by another
   // program refuses the open that must not wait for it: the file is in use.
   if (code == DosGeneralFailure && noWait && errno == EWOULDBLOCK) code = DosSharingViolation;

@@ -164,6 +164,10 @@ TEST(E2eRecord, AScoreFileThatIsTheReferenceOrALinkIsRefused) {
        [](const fs::path& w) { fs::create_symlink("/dev/stdout", w / "PUNCTAJ.TXT"); }},
       {"a symbolic link that leads nowhere",
        [](const fs::path& w) { fs::create_symlink("nowhere.txt", w / "PUNCTAJ.TXT"); }},
+      {"a symbolic link to itself",
+       [](const fs::path& w) { fs::create_symlink("PUNCTAJ.TXT", w / "PUNCTAJ.TXT"); }},
+      {"a symbolic link through a file",
+       [](const fs::path& w) { fs::create_symlink("other.txt/x", w / "PUNCTAJ.TXT"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
