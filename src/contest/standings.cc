@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "contest/contest_sheets.h"
+
 namespace ruv::contest {
 namespace {
 
@@ -190,10 +192,9 @@ std::string RenderStandings(const ContestResults& results) {
           name, "</title>\n<style>", kStyle, "</style>\n</head>\n<body>\n<h1>Standings",
           name.empty() ? "" : ": ", name, "</h1>\n"});
   if (results.incomplete) {
-    page +=
-        "<p class=\"incomplete\" id=\"incomplete\">Incomplete results: the grading was "
-        "interrupted before every contestant was graded; the contestants not graded yet are "
-        "not on this page.</p>\n";
+    // The same mark as the sheets', so that one search finds it in all of them.
+    Append(page, {"<p class=\"incomplete\" id=\"incomplete\">", EscapeHtml(kIncompleteMark),
+                  "; the contestants not graded yet are not on this page.</p>\n"});
   }
   Append(page, {"<p id=\"summary\">", std::to_string(order.size()),
                 order.size() == 1 ? " contestant" : " contestants"});

@@ -171,7 +171,7 @@ TEST(RenderStandings, MarksEachVerdictByClassLetterAndTitle) {
 TEST(RenderStandings, SaysWhenTheResultsAreIncompleteAndListsTheProblems) {
   ContestResults results = Contest({Graded("a", {10, 10, 10})});
   std::string page = RenderStandings(results);
-  EXPECT_EQ(page.find("Incomplete results"), std::string::npos);
+  EXPECT_EQ(page.find("INCOMPLETE"), std::string::npos);
   EXPECT_EQ(page.find("(incomplete)"), std::string::npos);
   EXPECT_NE(page.find("<p id=\"problems\">None.</p>"), std::string::npos);
 
@@ -179,7 +179,7 @@ TEST(RenderStandings, SaysWhenTheResultsAreIncompleteAndListsTheProblems) {
   results.problems = {"first problem", "second problem"};
   page = RenderStandings(results);
   EXPECT_NE(page.find("<title>Standings (incomplete): round</title>"), std::string::npos);
-  EXPECT_NE(page.find("<p class=\"incomplete\" id=\"incomplete\">Incomplete results:"),
+  EXPECT_NE(page.find("<p class=\"incomplete\" id=\"incomplete\">INCOMPLETE: grading was stopped"),
             std::string::npos);
   const std::size_t first = page.find("<li>first problem</li>");
   EXPECT_NE(first, std::string::npos);
