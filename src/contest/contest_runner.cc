@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "contest/contest_plan.h"
 #include "contest/contest_sheets.h"
@@ -130,6 +131,25 @@ void RemoveSpares(ContestHost& host, const std::string& results) {
   }
 }
 
+// What a resume must find as it was: the contest, each reference's bytes
+// and the contestants' names, each field after its length. (The grader may
+// be named another way, or be a wrapper of the same grader.)
+std::string ContestIdentity(ContestHost& host, const ContestPlan& plan,
+                            const std::string& contest) {
+  std::string identity;
+  auto put = [&](const std::string& field) {
+    identity += std::to_string(field.size()) + ":" + field;
+  };
+  put(contest);
+  for (const std::string& reference : plan.references) {
+    const std::optional<std::string> bytes =
+        reference.empty() ? std::nullopt : host.ReadWholeFile(reference);
+    bytes ? put(*bytes) : put("-");
+  }
+  for (const PlannedContestant& contestant : plan.contestants) put(contestant.name);
+  return identity;
+}
+
 std::string Clock(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
   char text[32];
@@ -188,6 +208,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
       host.AbsolutePath(!argument(2).empty() ? argument(2) : BaseName(contest, sep) + "-results");
 
   ContestPlan plan = PlanContest(host, contest);
+  const std::string identity = ContestIdentity(host, plan, contest);
   const EntryKind resultsKind = host.KindOf(results, false);
   const std::string logPath = results + "/" + kGradedLogName;
   std::vector<GradedContestant> logged;
@@ -199,6 +220,11 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
     if (resultsKind != EntryKind::Directory || !log) {
       plan.faults.push_back("results directory \"" + results +
                             "\": holds no results of this program to resume");
+    } else if (!LogIsFor(*log, identity)) {
+      plan.faults.push_back("results directory \"" + results +
+                            "\": was graded from another contest, or from one changed since (its "
+                            "references or its contestants), so it cannot be graded on; grade anew "
+                            "into another directory");
     } else {
       logged = ReadGradedLog(*log);
     }
@@ -216,7 +242,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   const std::string contestants = results + "/contestants";
   if (resultsKind == EntryKind::Missing) {
     if (!host.MakeDirectory(results) || !host.MakeDirectory(contestants) ||
-        !host.AppendDurably(logPath, "")) {
+        !host.AppendDurably(logPath, ContestLogLine(identity))) {
       host.WriteError(std::string(kMe) + ": cannot make the results directory \"" + results +
                       "\"\n");
       return kCannotGrade;
@@ -331,7 +357,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
     denied += done[i]->deniedOutputs;
   }
   // The log in the plan's order too, whatever the order of grading.
-  std::string log;
+  std::string log = ContestLogLine(identity);
   for (size_t i = 0; i < count; ++i) {
     if (done[i]) log += GradedLogLine(*done[i]);
   }

@@ -96,6 +96,40 @@ TEST(ContestRunner, AResumedContestEndsWithTheFilesOfOneNeverInterrupted) {
   }
 }
 
+TEST(ContestRunner, AResumeIntoTheResultsOfAnotherOrAChangedContestIsRefused) {
+  const struct {
+    const char* what;
+    void (*change)(FakeContestHost&);
+  } cases[] = {
+      {"a reference mended", [](FakeContestHost& h) { h.PutFile("/c/reference/3.OUT", "4\r\n"); }},
+      {"a contestant added",
+       [](FakeContestHost& h) { h.PutFile("/c/contestants/Dan/0.out", "0"); }},
+      {"another contest",
+       [](FakeContestHost& h) {
+         PutContest(h);
+         h.RemoveAll("/c");
+         for (int t = 0; t < 10; ++t) {
+           h.PutFile("/d/reference/" + std::to_string(t) + ".OUT", "1\r\n");
+           h.PutFile("/d/contestants/Ana/" + std::to_string(t) + ".out", "1\r\n");
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    FakeContestHost host;
+    PutContest(host);
+    host.interruptAtRun = 11;
+    ASSERT_EQ(Grade(host, {"-j", "1", "ruv-grader", "/c", "r"}), kInterrupted) << c.what;
+    host.interrupted = false;
+    host.interruptAtRun = 0;
+    c.change(host);
+    const auto before = FilesUnder(host, "/home/r");
+    const std::string contest = host.Find("/c") ? "/c" : "/d";
+    EXPECT_EQ(Grade(host, {"--resume", "ruv-grader", contest, "r"}), kCannotGrade) << c.what;
+    EXPECT_NE(host.error.find("cannot be graded on"), std::string::npos) << host.error;
+    EXPECT_EQ(FilesUnder(host, "/home/r"), before) << c.what;
+  }
+}
+
 TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
   const struct {
     const char* what;

@@ -2,6 +2,9 @@
 // with backslash, tab and line feed escaped.
 #include "contest/graded_log.h"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace ruv::contest {
 namespace {
 
@@ -111,6 +114,22 @@ std::string GradedLogLine(const GradedContestant& graded) {
   for (const std::string& p : graded.problems) Put(line, p);
   Put(line, "end");
   return line + "\n";
+}
+
+std::string ContestLogLine(const std::string& identity) {
+  // 64-bit FNV-1a: no secret to keep, only a change to notice.
+  uint64_t sum = 14695981039346656037ull;
+  for (unsigned char c : identity) {
+    sum ^= c;
+    sum *= 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sum));
+  return std::string("contest\t") + hex + "\n";
+}
+
+bool LogIsFor(const std::string& log, const std::string& identity) {
+  return log.starts_with(ContestLogLine(identity));
 }
 
 std::vector<GradedContestant> ReadGradedLog(const std::string& log) {
