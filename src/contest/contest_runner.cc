@@ -277,7 +277,8 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   SpinLock shared;
   std::atomic<bool> logFailed{false};
 
-  host.WriteOutput("grading " + std::to_string(count) + " contestants on tests 0 to 9" +
+  host.WriteOutput("grading " + std::to_string(count) +
+                   (count == 1 ? " contestant" : " contestants") + " on tests 0 to 9" +
                    (todo.size() < count
                         ? " (" + std::to_string(count - todo.size()) + " graded before, kept)"
                         : "") +
@@ -375,10 +376,10 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   }
 
   if (sheet.incomplete) {
-    host.WriteError(std::string("\n") + kMe + ": interrupted; the " +
+    host.WriteError(std::string("\n") + kMe + ": interrupted; " +
                     std::to_string(sheet.contestants.size()) + " of " + std::to_string(count) +
-                    " contestants graded so far are in " + results +
-                    ", marked incomplete; give --resume to grade the rest\n");
+                    (count == 1 ? " contestant" : " contestants") + " graded so far, in " +
+                    results + ", marked incomplete; give --resume to grade the rest\n");
     return kInterrupted;
   }
   std::string summary = "== totals\n" + totals + "== problems\n";
