@@ -38,6 +38,14 @@ struct ContestantResult {
   bool complete = true;
 };
 
+// A contestant's result on a test; nullptr when it has none.
+inline const TestResult* ResultOf(const ContestantResult& contestant, int test) {
+  for (const TestResult& result : contestant.tests) {
+    if (result.test == test) return &result;
+  }
+  return nullptr;
+}
+
 struct ContestResults {
   std::string contestName;
   std::vector<int> tests;                     // the test numbers, in order

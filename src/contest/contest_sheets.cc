@@ -9,13 +9,6 @@ std::string Padded(const std::string& text, int width, bool left) {
   return left ? text + blanks : blanks + text;
 }
 
-const TestResult* Find(const ContestantResult& contestant, int test) {
-  for (const TestResult& t : contestant.tests) {
-    if (t.test == test) return &t;
-  }
-  return nullptr;
-}
-
 std::string CsvHeading(const ContestResults& results, bool withTotal) {
   std::string line = "contestant";
   for (int t : results.tests) line += ",test " + std::to_string(t);
@@ -50,7 +43,7 @@ std::string TotalsSheet(const ContestResults& results) {
   for (const ContestantResult& c : results.contestants) {
     sheet += Padded(c.name, 16, true);
     for (int t : results.tests) {
-      const TestResult* r = Find(c, t);
+      const TestResult* r = ResultOf(c, t);
       const bool counted = r != nullptr && r->verdict != Verdict::NotGraded;
       sheet += Padded(counted ? std::to_string(r->points) : "-", 4, false);
     }
@@ -65,7 +58,7 @@ std::string ScoresSheet(const ContestResults& results) {
   for (const ContestantResult& c : results.contestants) {
     sheet += c.name;
     for (int t : results.tests) {
-      const TestResult* r = Find(c, t);
+      const TestResult* r = ResultOf(c, t);
       sheet += ",";
       if (r != nullptr && r->verdict != Verdict::NotGraded) sheet += std::to_string(r->points);
     }
@@ -79,7 +72,7 @@ std::string VerdictsSheet(const ContestResults& results) {
   for (const ContestantResult& c : results.contestants) {
     sheet += c.name;
     for (int t : results.tests) {
-      const TestResult* r = Find(c, t);
+      const TestResult* r = ResultOf(c, t);
       sheet += "," + (r != nullptr ? VerdictText(*r) : std::string("not graded"));
     }
     sheet += "\r\n";

@@ -207,7 +207,8 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     std::string points;
     if (LineCount(scores) == before + 1) points = LastLine(*scores);
 
-    const std::string report = LastLine(host.ReadWholeFile(printed).value_or(""));
+    const std::string printedText = host.ReadWholeFile(printed).value_or("");
+    const std::string report = LastLine(printedText);
     const std::string shownReport = StartsWith(report, "Runtime error ") ? report : "no report";
     const std::string left =
         points.empty() ? "no score line" : "score line " + points + " not counted";
@@ -222,7 +223,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       continue;
     }
     cell.points = std::stoi(points);
-    if (!VerdictOfOutput(host.ReadWholeFile(printed).value_or(""), cell.points, &cell.verdict)) {
+    if (!VerdictOfOutput(printedText, cell.points, &cell.verdict)) {
       cell.points = 0;
       notGraded("unexpected output",
                 "status 0, score line " + points + " not counted: unexpected output");

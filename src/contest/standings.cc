@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contest/contest_plan.h"
 #include "contest/contest_sheets.h"
 
 namespace ruv::contest {
@@ -105,28 +106,6 @@ std::size_t Utf8Length(const std::string& text, std::size_t i) {
   return length;
 }
 
-// Names in the order the sheets list them: letters compared as capitals,
-// then byte by byte.
-bool NameBefore(const std::string& a, const std::string& b) {
-  const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
-  const bool less =
-      std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
-        return upper(static_cast<unsigned char>(x)) < upper(static_cast<unsigned char>(y));
-      });
-  const bool more =
-      std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [&](char x, char y) {
-        return upper(static_cast<unsigned char>(x)) < upper(static_cast<unsigned char>(y));
-      });
-  return less || (!more && a < b);
-}
-
-const TestResult* ResultOf(const ContestantResult& contestant, int test) {
-  for (const TestResult& result : contestant.tests) {
-    if (result.test == test) return &result;
-  }
-  return nullptr;
-}
-
 void AppendCell(std::string& page, const TestResult* result) {
   const VerdictLook& look = LookOf(result != nullptr ? result->verdict : Verdict::NotGraded);
   std::string title = look.meaning;
@@ -178,7 +157,7 @@ std::string RenderStandings(const ContestResults& results) {
   std::sort(order.begin(), order.end(), [](const ContestantResult* a, const ContestantResult* b) {
     if (a->complete != b->complete) return a->complete;
     if (a->complete && a->total != b->total) return a->total > b->total;
-    return NameBefore(a->name, b->name);
+    return ComesBefore(a->name, b->name);
   });
   int unranked = 0;
   for (const ContestantResult* c : order) unranked += c->complete ? 0 : 1;
