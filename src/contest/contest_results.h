@@ -15,6 +15,9 @@ enum class Verdict {
   // An output that is a link or no regular file, graded absent without
   // being followed.
   AbsentNotRegular,
+  // The contestant's output holds no whole number: the grader ended the run
+  // with status 106 at its reading and wrote no line. Graded, with 0 points.
+  NoNumber,
   // The grader's run did not count (a status other than 0, a signal, a run
   // stopped at the time limit, a score file without its new line).
   NotGraded,
@@ -53,6 +56,9 @@ struct ContestResults {
   std::vector<std::string> problems;          // the lines of problems.txt
   // The contest was interrupted before every contestant was graded.
   bool incomplete = false;
+  // When the grading began, as UTC text ("2026-06-14 09:30 UTC"); empty when
+  // not known. Kept from the first run of a resumed grading.
+  std::string gradedAt;
 };
 
 }  // namespace ruv::contest

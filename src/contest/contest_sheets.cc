@@ -31,6 +31,7 @@ std::string VerdictText(const TestResult& test) {
     case Verdict::Incorrect: return "incorrect";
     case Verdict::Absent: return "absent";
     case Verdict::AbsentNotRegular: return "absent: link or no regular file";
+    case Verdict::NoNumber: return "no whole number: status 106";
     case Verdict::NotGraded: break;
   }
   return "not graded: " + test.note;
