@@ -19,13 +19,16 @@ namespace {
 
 const char kMe[] = "ruv-grade-contest";
 const char kUsage[] =
-    "usage: ruv-grade-contest [-j N] [--resume] [--time-limit SECONDS] "
-    "[GRADER [CONTEST [RESULTS]]]\n";
+    "usage: ruv-grade-contest [-j N] [--resume] [--time-limit SECONDS] [--title TEXT]\n"
+    "                         [--language en|ro] [--public] [GRADER [CONTEST [RESULTS]]]\n";
 
 struct Options {
   unsigned jobs = 0;  // 0: one per processor
   bool resume = false;
   int timeLimitSeconds = 60;
+  // The standings page's title and language; forPublic asks for the
+  // public page beside the full one.
+  PageOptions page;
   std::vector<std::string> positional;
   bool help = false;
 };
@@ -88,6 +91,14 @@ std::string ParseOptions(const std::vector<std::string>& arguments, Options* opt
         return "the time limit must be a whole number of seconds from 1 to 86400, not '" + v + "'";
       }
       options->timeLimitSeconds = static_cast<int>(n);
+    } else if (a == "--title" || a.compare(0, 8, "--title=") == 0) {
+      if (!value("", "--title", &options->page.title)) return "option --title needs a text";
+    } else if (a == "--language" || a.compare(0, 11, "--language=") == 0) {
+      if (!value("", "--language", &v)) return "option --language needs en or ro";
+      if (v != "en" && v != "ro") return "the language must be en or ro, not '" + v + "'";
+      options->page.language = v == "ro" ? PageLanguage::Romanian : PageLanguage::English;
+    } else if (a == "--public") {
+      options->page.forPublic = true;
     } else {
       return "unknown option '" + a + "'";
     }
@@ -366,10 +377,15 @@ ContestResults CollectResults(const Places& places, char separator, const Slots&
   return sheet;
 }
 
-// The log in the plan's order too, then the sheets and the page, each
-// written whole; false when any of them could not be.
+// The public page, beside the full one.
+const char kPublicPage[] = "standings-public.html";
+
+// The log in the plan's order too, then the sheets and the pages, each
+// written whole; false when any of them could not be. The public page is
+// written when asked for, and kept up to date by a resumed grading that
+// finds one, so that it never lags behind the full page.
 bool WriteResults(ContestHost& host, const Places& places, const std::string& identity,
-                  const Slots& done, const ContestResults& sheet) {
+                  const Slots& done, const ContestResults& sheet, const PageOptions& page) {
   std::string log = ContestLogLine(identity);
   for (const std::unique_ptr<GradedContestant>& graded : done) {
     if (graded) log += GradedLogLine(*graded);
@@ -380,7 +396,16 @@ bool WriteResults(ContestHost& host, const Places& places, const std::string& id
   written = host.WriteFileWhole(results + "/verdicts.csv", VerdictsSheet(sheet)) && written;
   written = host.WriteFileWhole(results + "/totals.txt", TotalsSheet(sheet)) && written;
   written = host.WriteFileWhole(results + "/problems.txt", ProblemsSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/standings.html", RenderStandings(sheet)) && written;
+  PageOptions full = page;
+  full.forPublic = false;
+  written =
+      host.WriteFileWhole(results + "/standings.html", RenderStandings(sheet, full)) && written;
+  const std::string publicPath = results + "/" + kPublicPage;
+  if (page.forPublic || host.KindOf(publicPath, false) != EntryKind::Missing) {
+    PageOptions published = page;
+    published.forPublic = true;
+    written = host.WriteFileWhole(publicPath, RenderStandings(sheet, published)) && written;
+  }
   return written;
 }
 
@@ -450,7 +475,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   GradeContestants(host, options, places, plan, done, &logFailed);
 
   const ContestResults sheet = CollectResults(places, host.Separator(), done);
-  if (!WriteResults(host, places, identity, done, sheet) || logFailed) {
+  if (!WriteResults(host, places, identity, done, sheet, options.page) || logFailed) {
     host.WriteError(std::string(kMe) + ": cannot write the results in \"" + places.results +
                     "\"\n");
     return kCannotGrade;
