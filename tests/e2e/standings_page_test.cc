@@ -124,6 +124,7 @@ ContestResults SampleContest() {
                       "Popescu test 4: graded absent: the output is a link",
                       "Popescu: ignored: <script>PUNCTAJ.TXT</script> & notes.txt"};
   results.incomplete = true;
+  results.gradedAt = "2026-06-14 09:30 UTC";
   return results;
 }
 
@@ -254,7 +255,7 @@ TEST_F(StandingsPage, BrowserShowsTheRankingMarksAndProblems) {
     EXPECT_NE(TextOf(dom).find(meaning), std::string::npos) << meaning;
   }
   EXPECT_NE(TextOf(dom).find("Provisional results: the grading was interrupted; 1 contestant has "
-                             "a run not graded."),
+                             "a run not graded. Grading began 2026-06-14 09:30 UTC."),
             std::string::npos);
   // Each test's maximum in the heading, and below the table how many got
   // each test right.
