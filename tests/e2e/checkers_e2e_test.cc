@@ -543,7 +543,8 @@ TEST(Checkers, GradeAHugeOutputWithoutTheirMemoryGrowing) {
   }
 }
 
-// Run as another user, a judge's answer that may not be read.
+// Run as another user, a judge's answer that may not be read: the message
+// says so where the checker's row says its message goes.
 TEST(Checkers, CallAnAnswerThatMayNotBeReadTheJudgesFailure) {
   if (OnWindows() || geteuid() != 0) GTEST_SKIP() << "needs root on Linux, to become nobody";
   const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534",
@@ -560,7 +561,10 @@ TEST(Checkers, CallAnAnswerThatMayNotBeReadTheJudgesFailure) {
     const Outcome r = RunProgram(checker, dir.path(), call);
     if (r.status == 127 || r.status == 126) GTEST_SKIP() << "setpriv cannot run: " << r;
     EXPECT_EQ(r.status, StatusOf(checker, Judgement::JudgeError)) << r;
-    EXPECT_NE(r.err.find("the judge's answer cannot be opened (code 5)"), std::string::npos) << r;
+    EXPECT_NE(
+        TextOn(r, RowOf(checker).message).find("the judge's answer cannot be opened (code 5)"),
+        std::string::npos)
+        << r;
   }
 }
 
