@@ -437,6 +437,36 @@ TEST(TestlibChecker, ReadsBytesOfEveryValueAndCallsAFailedReadAFailure) {
   }
 }
 
+// A result file that is written but whose close fails was never synced:
+// what it holds is not known to be on the disk, so the result is a failure,
+// told on standard error, whether the file was made or emptied.
+TEST(TestlibChecker, CallsAFailedCloseOfTheResultFileAFailure) {
+  if (OnWindows()) GTEST_SKIP() << "strace's fault injection is Linux's";
+  for (Program checker : TestlibCheckers()) {
+    for (const bool existing : {false, true}) {
+      for (const bool xml : {false, true}) {
+        SCOPED_TRACE(std::string(NameOf(checker)) + (existing ? ", an existing" : ", a new") +
+                     (xml ? " XML" : "") + " result file");
+        ScratchDir dir;
+        PutAnswers(dir);
+        dir.Put("out", "42");
+        if (existing) dir.Put("res", "an earlier result, longer than the new one\n");
+        const std::string result = (dir.path() / "res").string();
+        std::vector<std::string> args = {"in", "out", "ans", result};
+        if (xml) args.push_back("-appes");
+        const Outcome r = RunProgram(checker, dir.path(),
+                                     {.args = args,
+                                      .wrapper = {"strace", "-f", "-o", "/dev/null", "-P", result,
+                                                  "-e", "inject=close:error=EIO"}});
+        const std::string line = "FAIL cannot write the result file (code 31)\n";
+        EXPECT_EQ(r.status, 3) << r;
+        EXPECT_EQ(r.out, line);
+        EXPECT_EQ(r.err, line);
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // CMS
 
