@@ -50,10 +50,13 @@ std::string BinaryBytes() {
   return bytes;
 }
 
-// A CMS evaluation fails when its standard error holds any of these bytes.
+// What CMS takes as a message as it stands: a control byte fails the
+// evaluation (a tab passes), and a line feed would start a second line, which
+// CMS reads as a command to its manager. The checker's message has none of
+// these bytes, nor any byte above ASCII.
 bool IsPrintableForCms(const std::string& text) {
   for (unsigned char c : text) {
-    if (c <= 0x08 || (c >= 0x0A && c <= 0x1F) || (c >= 0x7F && c <= 0xBF)) return false;
+    if (c <= 0x08 || (c >= 0x0A && c <= 0x1F) || c >= 0x7F) return false;
   }
   return true;
 }
