@@ -24,8 +24,8 @@
 #   PROTOCOL        the protocol whose messages the tests check
 #
 # A new checker is a row here, its files in src/checker/ (its .cc in the
-# ruv-checker library of CMakeLists.txt) and src/main/, and
-# its tests.
+# ruv-checker library of CMakeLists.txt) and src/main/, and its tests:
+# docs/building.md ("Making a change") names every file it touches.
 
 set(RUV_CHECKER_ROWS)
 

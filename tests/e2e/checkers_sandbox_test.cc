@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -182,6 +183,21 @@ Invocation CallOnPair(Program checker, const ScratchDir& dir, const SandboxCase&
   return call;
 }
 
+// Whether nobody may run the checker here (its build may be in a directory
+// that only its owner may enter).
+bool NobodyCanRun(Program checker) {
+  ScratchDir dir;
+  const Outcome r = RunProgram(checker, dir.path(), {.args = {}, .user = Nobody});
+  return r.status != 126 && r.status != 127;
+}
+
+// Whether the case can be run here; prints why not.
+bool CanRun(Program checker, const SandboxCase& c) {
+  if (c.answer != "locked" || geteuid() != 0 || NobodyCanRun(checker)) return true;
+  std::cout << "not run: " << NameOf(checker) << " cannot be run as nobody here\n";
+  return false;
+}
+
 void ExpectVerdict(Program checker, const SandboxCase& c, const Outcome& r) {
   EXPECT_EQ(r.signal, 0) << "ended by a signal (SIGSYS: a call off the list); " << r;
   EXPECT_EQ(r.status, StatusOf(checker, c.judgement)) << r;
@@ -217,6 +233,7 @@ TEST(CheckersSandbox, GiveTheirVerdictsUnderDmojsAllowList) {
       ASSERT_FALSE(filter.empty());
       for (const SandboxCase& c : Cases) {
         SCOPED_TRACE(std::string(NameOf(checker)) + ", " + form.what + ": " + c.what);
+        if (!CanRun(checker, c)) continue;
         ScratchDir dir;
         Invocation call = CallOnPair(checker, dir, c, form.words);
         call.callFilter = &filter;
@@ -236,6 +253,7 @@ TEST(CheckersSandbox, MakeNoCallOffDmojsAllowList) {
     for (const CallForm& form : FormsOf(checker)) {
       for (const SandboxCase& c : Cases) {
         SCOPED_TRACE(std::string(NameOf(checker)) + ", " + form.what + ": " + c.what);
+        if (!CanRun(checker, c)) continue;
         ScratchDir dir;
         ScratchDir side("ruv-strace");
         const fs::path log = side / "calls";
