@@ -104,7 +104,6 @@ std::set<std::string> CallsAgainstTheList(const fs::path& log,
                                           const std::vector<std::string>& extra) {
   std::set<std::string> passing(std::begin(Allowed), std::end(Allowed));
   passing.insert(std::begin(Checked), std::end(Checked));
-  passing.insert(OwnLimits);
   passing.insert(extra.begin(), extra.end());
   std::set<std::string> against;
   std::ifstream in(log);
