@@ -96,32 +96,28 @@ EntryKind KindFollowed(const std::wstring& path) {
 }
 
 // Opens a file for writing, made or cut to nothing, never following a link
-// at the path: a link there (to a file or to a directory) is removed and a
-// file made in its place. INVALID_HANDLE_VALUE when it cannot be.
+// at the path: a link to a file there, opened as itself, is removed and a
+// file made in its place; a directory or a link to one stays, and fails
+// (Wine, removing a link to a directory, removes the directory it leads
+// to). INVALID_HANDLE_VALUE when it cannot be.
 HANDLE CreateAnew(const std::wstring& path, SECURITY_ATTRIBUTES* inherit, DWORD share) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, share, inherit, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(h, &info) &&
-        !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
-        GetFileType(h) == FILE_TYPE_DISK) {
-      LARGE_INTEGER zero{};
-      if (SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) && SetEndOfFile(h)) return h;
-      CloseHandle(h);
-      return INVALID_HANDLE_VALUE;
-    }
+  if (h == INVALID_HANDLE_VALUE) return h;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info) || GetFileType(h) != FILE_TYPE_DISK ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     CloseHandle(h);
-  }
-  // A link (a link to a directory cannot be opened as a file) is removed,
-  // never what it leads to; anything else there stays, and fails.
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     return INVALID_HANDLE_VALUE;
   }
-  const BOOL removed = attributes & FILE_ATTRIBUTE_DIRECTORY ? RemoveDirectoryW(path.c_str())
-                                                             : DeleteFileW(path.c_str());
-  if (!removed) return INVALID_HANDLE_VALUE;
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    LARGE_INTEGER zero{};
+    if (SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) && SetEndOfFile(h)) return h;
+    CloseHandle(h);
+    return INVALID_HANDLE_VALUE;
+  }
+  CloseHandle(h);
+  if (!DeleteFileW(path.c_str())) return INVALID_HANDLE_VALUE;
   // Made new: a link put there since is not followed either, and fails.
   return CreateFileW(path.c_str(), GENERIC_WRITE, share, inherit, CREATE_NEW,
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
