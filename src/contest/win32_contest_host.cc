@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "contest/wide_names.h"
@@ -143,7 +142,7 @@ void WriteText(DWORD which, const std::string& text) {
 // Every inheritable handle is made, and a grader started, under this lock:
 // a grader then inherits its own standard handles and none of another
 // run's.
-std::mutex starting;
+SRWLOCK starting = SRWLOCK_INIT;
 
 // A job that ends every process in it when its last handle closes.
 HANDLE MakeJob() {
@@ -340,10 +339,11 @@ class Win32Host final : public ContestHost {
     PROCESS_INFORMATION process{};
     BOOL started = FALSE;
     {
-      const std::lock_guard<std::mutex> lock(starting);
+      AcquireSRWLockExclusive(&starting);
       SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
       HANDLE out = CreateAnew(Native(request.outputPath), &inherit, FILE_SHARE_READ);
       if (out == INVALID_HANDLE_VALUE) {
+        ReleaseSRWLockExclusive(&starting);
         if (job != nullptr) CloseHandle(job);
         return outcome;
       }
@@ -363,6 +363,7 @@ class Win32Host final : public ContestHost {
                                directory.c_str(), &startup, &process);
       CloseHandle(out);
       if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+      ReleaseSRWLockExclusive(&starting);
     }
     if (!started) {
       if (job != nullptr) CloseHandle(job);
