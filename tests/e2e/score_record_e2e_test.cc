@@ -496,6 +496,57 @@ TEST(E2eRecord, ASignalAfterTheScoreLinesWriteLeavesALineOnlyWithStatus0) {
   }
 }
 
+// A run whose line is on the disk and whose verdict cannot be written out
+// (a pipe full to the brim, its reader gone quiet) is not held there by the
+// signals that end runs: each of them ends it at once, with 0, the line
+// kept.
+TEST(E2eRecord, ASignalWhileTheVerdictCannotBeWrittenEndsAGradedRunWith0) {
+  if (OnWindows() || GraderCommand().size() != 1) GTEST_SKIP() << "the Linux grader itself only";
+  const std::string grader = fs::absolute(GraderCommand().front()).string();
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(signal));
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});
+    const std::string work = s.work().string();
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string block(4096, 'x');
+    while (::write(out[1], block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(::fcntl(out[1], F_SETFL, 0), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::dup2(out[1], 1) < 0 || ::chdir(work.c_str()) != 0) ::_exit(120);
+      ::execl(grader.c_str(), grader.c_str(), "3", "Ion", static_cast<char*>(nullptr));
+      ::_exit(121);
+    }
+    ::close(out[1]);
+    // The line is written before the verdict: once it is there, the grader
+    // is at the verdict's write, or soon will be.
+    for (int i = 0; i < 400 && ReadBytes(s.work() / "PUNCTAJ.TXT") != "15\r\n5\r\n"; ++i) {
+      ::usleep(10 * 1000);
+    }
+    ::usleep(100 * 1000);
+    ::kill(child, signal);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 200 && done == 0; ++i) {
+      done = ::waitpid(child, &status, WNOHANG);
+      if (done == 0) ::usleep(10 * 1000);
+    }
+    ::close(out[0]);
+    if (done == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      FAIL() << "the grader stayed at the verdict's write";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), "15\r\n5\r\n");
+  }
+}
+
 // Whether /proc/locks shows a process waiting for a lock on the file.
 bool SomeoneWaitsToLock(const fs::path& file) {
   struct stat status = {};
