@@ -172,10 +172,14 @@ void CloseTextFile(TextFile& file) {
 uint16_t OpenTextHandle(TextFile& file) { return OpenTextHandleChecked(file, nullptr); }
 
 uint16_t OpenTextHandleChecked(TextFile& file, HandleCheck check) {
-  for (;;) {
+  // A name that never holds the file just opened (a file system whose
+  // names and handles disagree) would be opened for ever.
+  constexpr int MostOpens = 16;
+  for (int opens = 1;; ++opens) {
     bool same = true;
     const uint16_t code = OpenHandleOnce(file, check, same);
     if (code != 0 || same) return code;
+    if (opens == MostOpens) return DosGeneralFailure;
     // The file now under the name is appended to; a name that went away
     // is then not found.
     file.mode = TextMode::Appending;

@@ -376,6 +376,42 @@ TEST_F(TextFileTest, FailuresWhileSeekingTheAppendPointFailTheOpenAndChangeNothi
   }
 }
 
+// A name that holds another file once the lock is held: the handle is let
+// go, and the file under the name opened (for appending) and locked in its
+// place; a name that never holds the file opened fails the open with 31
+// after 16 opens, and nothing is written.
+TEST_F(TextFileTest, AFileReplacedUnderItsNameIsOpenedAgain) {
+  for (const bool created : {false, true}) {
+    SCOPED_TRACE(created ? "created" : "appended to");
+    fake = FakePlatform{};
+    UseHost(fake);
+    PendingIoError = 0;
+    if (!created) Bytes("s.txt") = "10\r\n";
+    fake.replacedChecks = 2;
+    TextFile& f = Bound("s.txt");
+    created ? CreateForWriting(f) : OpenForAppending(f);
+    ASSERT_EQ(PendingIoError, 0) << fake.Log();
+    EXPECT_EQ(fake.CountOf(Op::Lock), 3u);
+    EXPECT_EQ(fake.CountOf(Op::Close), 2u);
+    EXPECT_EQ(fake.CountOf(Op::Open), created ? 2u : 3u);
+    WriteText(f, Text("5"), 0);
+    CloseTextFile(f);
+    EXPECT_EQ(Held("s.txt"), created ? "5" : "10\r\n5");
+  }
+  fake = FakePlatform{};
+  UseHost(fake);
+  PendingIoError = 0;
+  Bytes("s.txt") = "10\r\n";
+  fake.replacedChecks = 1000;
+  TextFile& f = Bound("s.txt");
+  OpenForAppending(f);
+  EXPECT_EQ(PendingIoError, DosGeneralFailure);
+  EXPECT_EQ(fake.CountOf(Op::Open), 16u);
+  EXPECT_EQ(fake.CountOf(Op::Close), 16u);
+  EXPECT_EQ(f.mode, TextMode::Closed);
+  EXPECT_EQ(Held("s.txt"), "10\r\n");
+}
+
 // What fitted of a short write to a named file is taken back, so that no
 // part of a line stays; standard output keeps it.
 TEST_F(TextFileTest, AShortWriteLeaves101DropsTheBufferAndTakesBackWhatFitted) {

@@ -256,6 +256,10 @@ uint16_t FakePlatform::IsStillNamed(uint16_t handle, const char* name, bool& nam
   auto open = handles_.find(handle);
   if (open == handles_.end()) return Finish(DosInvalidHandle);
   named = open->second.name == name && files.count(name) != 0;
+  if (replacedChecks != 0) {
+    --replacedChecks;
+    named = false;
+  }
   return 0;
 }
 

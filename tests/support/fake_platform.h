@@ -105,6 +105,10 @@ class FakePlatform final : public Platform {
   std::string appearing;
   std::string appearingBytes;
 
+  // The first `replacedChecks` checks of a name after its lock find another
+  // file under it, as if another program had put one in its place.
+  uint32_t replacedChecks = 0;
+
   // What happened.
   std::vector<Call> calls;
   int exitStatus = -1;
