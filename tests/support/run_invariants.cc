@@ -683,7 +683,8 @@ Expected ReadsFailing(const CleanRun& c, const std::string& name, uint32_t after
   if (name == ScoreName) {
     // The reads of the last block, which the search reads whole: one that
     // fails leaves the append point unknown, and fails the open.
-    if (after >= bytes.size() && !bytes.empty()) return Clean("the last block was read", c);
+    // The first read is made even of an empty file, at its end.
+    if (after >= std::max<size_t>(bytes.size(), 1)) return Clean("the last block was read", c);
     return FailsAt("a failed read of the last block fails the score file's open", code,
                    LocationOf(CheckSite::ScoreOpen), bytes);
   }
