@@ -51,6 +51,9 @@ std::vector<SweepWorld> Worlds() {
       {"correct, empty score file", Test3(answer, &answer, &empty), 0},
       {"correct, long marked score file", Test3(answer, &answer, &longMarked), 0},
       {"contestant's text is no number", Test3(answer, &noNumber, &scores), IoBadNumber},
+      // A failed run leaves the marks; a fault that makes the answer absent
+      // puts the line on them.
+      {"no number, marked score file", Test3(answer, &noNumber, &marked), IoBadNumber},
       {"missing reference", Test3(answer, &answer, &scores), DosFileNotFound},
   };
   worlds.back().world.files.erase("3.OUT");

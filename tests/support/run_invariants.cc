@@ -447,9 +447,10 @@ CleanRun Describe(const FakePlatform& before, const FakePlatform& clean) {
   c.verdict = VerdictOf(c.body, c.args).value_or(Verdict::Unknown);
   c.graded = clean.exitStatus == 0;
   if (c.graded) c.line = PointsLine(c.verdict, c.args);
-  c.cut = ScoreOf(clean);
-  if (c.cut) c.cut->resize(c.cut->size() - c.line.size());
-  if (c.cut) c.opened = ScoreOf(before).value_or(std::string());
+  if (ScoreOf(clean)) {
+    c.cut = Opened(before);
+    c.opened = ScoreOf(before).value_or(std::string());
+  }
   const std::string test = std::to_string(c.args.test);
   switch (c.verdict) {
     case Verdict::Absent:
