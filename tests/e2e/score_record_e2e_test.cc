@@ -523,18 +523,23 @@ TEST(E2eRecord, ASignalWhileTheVerdictCannotBeWrittenEndsAGradedRunWith0) {
       ::_exit(121);
     }
     ::close(out[1]);
-    // The line is written before the verdict: once it is there, the grader
-    // is at the verdict's write, or soon will be.
+    // The line is written before the verdict; the grader is then held at
+    // the verdict's write. A signal that comes before that write (the sync
+    // may take long on a loaded disk) ends the run as a break, whose write
+    // of the verdict blocks in turn: the next signal ends it at once.
     for (int i = 0; i < 400 && ReadBytes(s.work() / "PUNCTAJ.TXT") != "15\r\n5\r\n"; ++i) {
       ::usleep(10 * 1000);
     }
-    ::usleep(100 * 1000);
-    ::kill(child, signal);
+    const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
+    for (int i = 0; i < 200 && ReadBytes(wchan).find("pipe") == std::string::npos; ++i) {
+      ::usleep(10 * 1000);
+    }
     int status = 0;
     pid_t done = 0;
-    for (int i = 0; i < 200 && done == 0; ++i) {
+    for (int i = 0; i < 40 && done == 0; ++i) {
+      ::kill(child, signal);
+      ::usleep(50 * 1000);
       done = ::waitpid(child, &status, WNOHANG);
-      if (done == 0) ::usleep(10 * 1000);
     }
     ::close(out[0]);
     if (done == 0) {
