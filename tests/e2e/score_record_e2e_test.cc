@@ -421,7 +421,6 @@ TEST(E2eRecord, AFailedRunLeavesTheMarksOfTheScoreFile) {
 // next run can still find the file's end. A file that ends exactly at that
 // position takes its line.
 TEST(E2eRecord, ALineThatWouldCarryTheScoreFilePast32BitsIsNotWritten) {
-  if (OnWindows()) GTEST_SKIP() << "sparse files of 4 GiB under Wine are slow to make";
   constexpr off_t Last = 4294967295;  // the last position a 32-bit number names
   struct Case {
     const char* what;
