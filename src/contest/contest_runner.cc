@@ -130,9 +130,8 @@ std::string ContestIdentity(ContestHost& host, const ContestPlan& plan,
   };
   put(contest);
   for (const std::string& reference : plan.references) {
-    const std::optional<std::string> bytes =
-        reference.empty() ? std::nullopt : host.ReadWholeFile(reference);
-    bytes ? put(*bytes) : put("-");
+    const FileBytes file = reference.empty() ? FileBytes{} : host.ReadWholeFile(reference);
+    file.status == FileBytes::Read ? put(file.bytes) : put("-");
   }
   for (const PlannedContestant& contestant : plan.contestants) put(contestant.name);
   return identity;
@@ -210,18 +209,18 @@ void CheckResults(ContestHost& host, const Options& options, const Places& place
     plan->faults.push_back("results directory \"" + results +
                            "\": exists already (remove it, name another, or give --resume)");
   } else if (resultsKind != EntryKind::Missing) {
-    const std::optional<std::string> log = host.ReadWholeFile(places.logPath);
-    if (resultsKind != EntryKind::Directory || !log) {
+    const FileBytes log = host.ReadWholeFile(places.logPath);
+    if (resultsKind != EntryKind::Directory || log.status != FileBytes::Read) {
       plan->faults.push_back("results directory \"" + results +
                              "\": holds no results of this program to resume");
-    } else if (!LogIsFor(*log, identity)) {
+    } else if (!LogIsFor(log.bytes, identity)) {
       plan->faults.push_back(
           "results directory \"" + results +
           "\": was graded from another contest, or from one changed since (its "
           "references or its contestants), so it cannot be graded on; grade anew "
           "into another directory");
     } else {
-      *logged = ReadGradedLog(*log);
+      *logged = ReadGradedLog(log.bytes);
     }
   } else if (host.KindOf(Parent(results, host.Separator()), true) != EntryKind::Directory) {
     plan->faults.push_back("results directory \"" + results +
@@ -375,12 +374,12 @@ bool WriteResults(ContestHost& host, const Places& places, const std::string& id
     if (graded) log += GradedLogLine(*graded);
   }
   const std::string& results = places.results;
-  bool written = host.WriteFileWhole(places.logPath, log);
-  written = host.WriteFileWhole(results + "/scores.csv", ScoresSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/verdicts.csv", VerdictsSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/totals.txt", TotalsSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/problems.txt", ProblemsSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/standings.html", RenderStandings(sheet)) && written;
+  bool written = host.WriteFileWhole(places.logPath, log).ok;
+  written = host.WriteFileWhole(results + "/scores.csv", ScoresSheet(sheet)).ok && written;
+  written = host.WriteFileWhole(results + "/verdicts.csv", VerdictsSheet(sheet)).ok && written;
+  written = host.WriteFileWhole(results + "/totals.txt", TotalsSheet(sheet)).ok && written;
+  written = host.WriteFileWhole(results + "/problems.txt", ProblemsSheet(sheet)).ok && written;
+  written = host.WriteFileWhole(results + "/standings.html", RenderStandings(sheet)).ok && written;
   return written;
 }
 

@@ -10,8 +10,8 @@ const char kScoreFile[] = "PUNCTAJ.TXT";
 const char kOutputFile[] = "ruv.out";
 
 // The lines of a file as wc -l counts them: its line feeds.
-long LineCount(const std::optional<std::string>& text) {
-  return text ? static_cast<long>(std::count(text->begin(), text->end(), '\n')) : 0;
+long LineCount(const FileBytes& file) {
+  return static_cast<long>(std::count(file.bytes.begin(), file.bytes.end(), '\n'));
 }
 
 // The last line of a text, as tail -n 1 gives it, without its carriage
@@ -63,6 +63,7 @@ std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
     case RunOutcome::End::TimedOut:
       return "stopped after " + std::to_string(timeLimitSeconds) + " s";
     case RunOutcome::End::NotStarted: break;
+    case RunOutcome::End::NoOutputFile: return "no output file";
   }
   return "not started";
 }
@@ -132,7 +133,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     const std::string reference = std::to_string(t) + ".OUT";
     spareReferences[t] = settings.spares + "/" + reference;
     placed[t] =
-        host.CopyOneFile(plan.references[t], spareReferences[t], true) == CopyResult::Copied &&
+        host.CopyOneFile(plan.references[t], spareReferences[t], true).end == CopyResult::Copied &&
         host.RenameEntry(spareReferences[t], work + "/" + reference);
   }
   auto takeBackEverything = [&] {
@@ -178,11 +179,12 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         // output when there is one, else into the spare file, moved in.
         const bool there = host.KindOf(output, false) == EntryKind::Regular;
         const std::string into = there ? output : spareOutput;
-        switch (host.CopyOneFile(contestant.directory + "/" + planned.name, into, false)) {
+        switch (host.CopyOneFile(contestant.directory + "/" + planned.name, into, false).end) {
           case CopyResult::Copied: given = there || host.RenameEntry(spareOutput, output); break;
           case CopyResult::Link: why = "the output is a link"; break;
           case CopyResult::NotRegular: why = "the output is not a regular file"; break;
-          case CopyResult::Failed: break;
+          case CopyResult::NotRead:
+          case CopyResult::NotWritten: break;
         }
         if (why.empty() && !given) {
           TakeBack(host, output, spareOutput);
@@ -203,11 +205,11 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     const RunOutcome outcome =
         host.Run({settings.grader, {test, name}, work, printed, settings.timeLimitSeconds});
     settings.afterRun();
-    const std::optional<std::string> scores = host.ReadWholeFile(score);
+    const FileBytes scores = host.ReadWholeFile(score);
     std::string points;
-    if (LineCount(scores) == before + 1) points = LastLine(*scores);
+    if (LineCount(scores) == before + 1) points = LastLine(scores.bytes);
 
-    const std::string printedText = host.ReadWholeFile(printed).value_or("");
+    const std::string printedText = host.ReadWholeFile(printed).bytes;
     const std::string report = LastLine(printedText);
     const std::string shownReport = StartsWith(report, "Runtime error ") ? report : "no report";
     const std::string left =
