@@ -11,6 +11,7 @@
 
 #include "contest/contest_runner.h"
 #include "contest/contest_sheets.h"
+#include "contest/forwarding_contest_host.h"
 #include "support/fake_contest_host.h"
 
 namespace ruv::contest {
@@ -135,6 +136,36 @@ TEST(ContestFailureSweep, NoFailingCallLeavesResultsThatLookFinalAndAreWrong) {
           << (fromThenOn ? " and from then on" : " once") << "; the runner said: " << said;
     }
   }
+}
+
+// The last test's output, which bob's test 7 (without an output) must not
+// find, cannot be taken away: neither moved back nor removed.
+class OutputStays final : public ForwardingContestHost {
+ public:
+  using ForwardingContestHost::ForwardingContestHost;
+  Done RenameEntry(const std::string& from, const std::string& to) override {
+    if (Stuck(from)) return Done::No("Input/output error");
+    return inner_.RenameEntry(from, to);
+  }
+  bool RemoveAll(const std::string& path) override {
+    return !Stuck(path) && inner_.RemoveAll(path);
+  }
+
+ private:
+  static bool Stuck(const std::string& path) { return path == "/home/r/contestants/bob/ruv.out"; }
+};
+
+TEST(ContestFailureSweep, AnOutputThatCannotBeTakenAwayIsNeverGradedForTheNextTest) {
+  FakeContestHost fake;
+  PutContest(fake);
+  fake.PutFile("/c/contestants/bob/6.out", "7\r\n");  // test 7's answer, given for test 6
+  OutputStays host(fake);
+  EXPECT_EQ(RunContest(host, kArguments), kCannotGrade);
+  EXPECT_NE(fake.error.find("\"/home/r/contestants/bob/ruv.out\": Input/output error"),
+            std::string::npos)
+      << fake.error;
+  EXPECT_EQ(fake.Find("/home/r/contestants/bob/7.txt"), nullptr) << "test 7 was run";
+  EXPECT_EQ(fake.Find("/home/r/graded.log")->bytes.find("\tbob\t"), std::string::npos);
 }
 
 }  // namespace

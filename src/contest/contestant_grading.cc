@@ -49,12 +49,16 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Moves a run's file back to its spare place, or removes it; false when
+// Moves a run's file back to its spare place, or removes it; not done when
 // it is left where it is.
-bool TakeBack(ContestHost& host, const std::string& path, const std::string& spare) {
+Done TakeBack(ContestHost& host, const std::string& path, const std::string& spare) {
+  Done moved = Done::No("it cannot be removed");
+  if (host.KindOf(path, false) == EntryKind::Regular) {
+    moved = host.RenameEntry(path, spare);
+    if (moved) return moved;
+  }
   // Nothing found is removed too, in case the look failed.
-  return (host.KindOf(path, false) == EntryKind::Regular && host.RenameEntry(path, spare)) ||
-         host.RemoveAll(path);
+  return host.RemoveAll(path) ? Done::Yes() : moved;
 }
 
 // A file of a few kilobytes written and put on disk, then removed: whether
@@ -120,7 +124,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   }
   // The grading ends at the first failure of the results directory.
   auto failed = [&](const std::string& path, const std::string& reason) {
-    graded.resultsFailure = "\"" + path + "\": " + reason;
+    graded.resultsFailure = path.empty() ? reason : "\"" + path + "\": " + reason;
     graded.stopped = true;
     return graded;
   };
@@ -138,12 +142,15 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   const std::string spareOutput = settings.spares + "/" + kOutputFile;
   std::string spareReferences[kTestCount];
   bool placed[kTestCount] = {};
+  // The first failure, with its file, else empty.
   auto takeBackEverything = [&] {
-    bool all = true;
-    for (int t = 0; t < kTestCount; ++t) {
-      all = TakeBack(host, work + "/" + std::to_string(t) + ".OUT", spareReferences[t]) && all;
+    std::string failure;
+    for (int t = 0; t <= kTestCount; ++t) {
+      const std::string path = t < kTestCount ? work + "/" + std::to_string(t) + ".OUT" : output;
+      const Done done = TakeBack(host, path, t < kTestCount ? spareReferences[t] : spareOutput);
+      if (!done && failure.empty()) failure = "\"" + path + "\": " + done.reason;
     }
-    return TakeBack(host, output, spareOutput) && all;
+    return failure;
   };
   for (int t = 0; t < kTestCount; ++t) {
     const std::string reference = std::to_string(t) + ".OUT";
@@ -228,7 +235,10 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         denied = true;
       }
     }
-    if (!given) TakeBack(host, output, spareOutput);
+    // The last test's output, left there, would be graded for this one.
+    if (const Done away = given ? Done::Yes() : TakeBack(host, output, spareOutput); !away) {
+      return resultsFailed(output, away.reason);
+    }
 
     // A score file or verdict text not read is the results directory's
     // failure; one not there holds nothing.
@@ -290,7 +300,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     result.total += cell.points;
     result.tests.push_back(cell);
   }
-  if (!takeBackEverything()) return failed(work, "a file given to the runs cannot be removed");
+  if (const std::string left = takeBackEverything(); !left.empty()) return failed("", left);
   if (!result.complete) result.total = 0;
   return graded;
 }

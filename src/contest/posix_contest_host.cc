@@ -87,6 +87,9 @@ bool SyncDirectory(const std::string& path) {
 int OpenToWrite(const std::string& path) {
   const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   int fd = open(path.c_str(), flags | O_CREAT, 0644);
+  // Refused for what is there (a link, a FIFO without a reader, a
+  // directory), or for the disk (then its reason is kept).
+  if (fd < 0 && errno != ELOOP && errno != ENXIO && errno != EISDIR) return -1;
   struct stat st {};
   if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
   Close(fd);
