@@ -93,10 +93,11 @@ class Win32Host final : public ContestHost {
 
   CopyResult CopyOneFile(const std::string& from, const std::string& to,
                          bool followLinks) override {
-    HANDLE in = CreateFileA(
-        Native(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-        nullptr);
+    HANDLE in = CreateFileA(Native(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS |
+                                (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                            nullptr);
     if (in == INVALID_HANDLE_VALUE) return {CopyResult::NotRead, LastErrorText()};
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(in, &info)) {

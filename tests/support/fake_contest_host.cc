@@ -194,10 +194,15 @@ RunOutcome FakeContestHost::Run(const contest::RunRequest& request) {
   if (Fails(Op::Run, request.outputPath)) {
     return {RunOutcome::End::NoOutputFile, 0, fault.reason};
   }
+  if (KindOfNode(ParentOf(request.outputPath)) != EntryKind::Directory) {
+    return {RunOutcome::End::NoOutputFile, 0, "No such file or directory"};
+  }
+  nodes[request.outputPath] = {EntryKind::Regular, ""};
   ++runs;
   if (runs == interruptAtRun) interrupted = true;
-  if (request.program != graderPath) return {RunOutcome::End::NotStarted, 0, "Exec format error"};
-  nodes[request.outputPath] = {EntryKind::Regular, ""};
+  if (request.program != graderPath) {
+    return {RunOutcome::End::NotStarted, 0, "No such file or directory"};
+  }
   return grader(*this, request);
 }
 
