@@ -168,5 +168,49 @@ TEST(ContestFailureSweep, AnOutputThatCannotBeTakenAwayIsNeverGradedForTheNextTe
   EXPECT_EQ(fake.Find("/home/r/graded.log")->bytes.find("\tbob\t"), std::string::npos);
 }
 
+// The disk fills up at bob's test 3: the grader's verdict text is lost
+// (its score line was written), and nothing more can be written there.
+class FullFromBobsTest3 final : public ForwardingContestHost {
+ public:
+  explicit FullFromBobsTest3(FakeContestHost& fake) : ForwardingContestHost(fake), fake_(fake) {
+    fake_.grader = [this](FakeContestHost& host, const RunRequest& r) {
+      const RunOutcome outcome = FakeContestHost::RealGrader(host, r);
+      if (r.arguments == std::vector<std::string>{"3", "bob"}) {
+        full_ = true;
+        host.nodes[r.outputPath].bytes.clear();
+      }
+      return outcome;
+    };
+  }
+  Done WriteFileWhole(const std::string& path, const std::string& bytes) override {
+    if (full_) return Done::No("No space left on device");
+    return inner_.WriteFileWhole(path, bytes);
+  }
+
+ private:
+  FakeContestHost& fake_;
+  bool full_ = false;
+};
+
+TEST(ContestFailureSweep, ARunCutShortByAFullDiskIsTheDisksFailureNotTheGradersAndResumes) {
+  FakeContestHost fake;
+  PutContest(fake);
+  {
+    FullFromBobsTest3 host(fake);
+    EXPECT_EQ(RunContest(host, kArguments), kCannotGrade);
+  }
+  EXPECT_NE(fake.error.find("/home/r/contestants/bob\": No space left on device (test 3's run did "
+                            "not count)"),
+            std::string::npos)
+      << fake.error;
+  EXPECT_EQ(fake.Find("/home/r/contestants/bob/4.txt"), nullptr) << "test 4 was run";
+  fake.grader = FakeContestHost::RealGrader;
+  fake.error.clear();
+  std::vector<std::string> resume = kArguments;
+  resume.insert(resume.begin(), "--resume");
+  EXPECT_EQ(RunContest(fake, resume), kEveryRunGraded) << fake.error;
+  EXPECT_EQ(ResultsOf(fake), CleanRun().tree);
+}
+
 }  // namespace
 }  // namespace ruv::contest
