@@ -119,22 +119,91 @@ std::string Judge(FakeContestHost& host, int status, const Clean& clean) {
   return "";
 }
 
-TEST(ContestFailureSweep, NoFailingCallLeavesResultsThatLookFinalAndAreWrong) {
+// The contest interrupted at its 14th run (in bob's grading), left to be
+// resumed.
+void Interrupted(FakeContestHost& host) {
+  host.interruptAtRun = 14;
+  ASSERT_EQ(RunContest(host, kArguments), kInterrupted);
+  host.interrupted = false;
+  host.interruptAtRun = 0;
+  host.error.clear();
+  host.calls.clear();
+}
+
+std::vector<std::string> Resume() {
+  std::vector<std::string> resume = kArguments;
+  resume.insert(resume.begin(), "--resume");
+  return resume;
+}
+
+// Each call of a fresh grading, or of a resumed one, failing in turn.
+void Sweep(bool resumed) {
   const Clean clean = CleanRun();
   ASSERT_EQ(clean.status, kEveryRunGraded);
-  ASSERT_GT(clean.calls, 100);
+  int calls = clean.calls;
+  if (resumed) {
+    FakeContestHost host;
+    PutContest(host);
+    Interrupted(host);
+    ASSERT_EQ(RunContest(host, Resume()), kEveryRunGraded);
+    calls = host.CallCount();
+  }
+  ASSERT_GT(calls, 50);
   for (const bool fromThenOn : {false, true}) {
-    for (int at = 1; at <= clean.calls; ++at) {
+    for (int at = 1; at <= calls; ++at) {
       FakeContestHost host;
       PutContest(host);
+      if (resumed) Interrupted(host);
       host.fault = {at, fromThenOn, "No space left on device", false};
-      const int status = RunContest(host, kArguments);
+      const int status = RunContest(host, resumed ? Resume() : kArguments);
       const FakeContestHost::Call call = host.calls.at(static_cast<size_t>(at - 1));
       const std::string said = host.error;
       EXPECT_EQ(Judge(host, status, clean), "")
           << FakeContestHost::NameOf(call.op) << " " << call.path << " failing at call " << at
-          << (fromThenOn ? " and from then on" : " once") << "; the runner said: " << said;
+          << (fromThenOn ? " and from then on" : " once") << (resumed ? " of a resume" : "")
+          << "; the runner said: " << said;
     }
+  }
+}
+
+TEST(ContestFailureSweep, NoFailingCallLeavesResultsThatLookFinalAndAreWrong) { Sweep(false); }
+
+TEST(ContestFailureSweep, NoFailingCallOfAResumeLeavesResultsThatLookFinalAndAreWrong) {
+  Sweep(true);
+}
+
+TEST(ContestFailureSweep, AResumeWhoseLogCannotBeReadIsRefusedWithTheReason) {
+  for (const bool directory : {false, true}) {
+    FakeContestHost host;
+    PutContest(host);
+    Interrupted(host);
+    if (directory) {
+      host.RemoveAll("/home/r/graded.log");
+      host.PutDirectory("/home/r/graded.log");
+    }
+    const Tree before = ResultsOf(host);
+    host.calls.clear();
+    // The log's read is the first ReadWholeFile after the references'.
+    if (!directory) {
+      FakeContestHost probe;
+      PutContest(probe);
+      Interrupted(probe);
+      RunContest(probe, Resume());
+      for (size_t i = 0; i < probe.calls.size(); ++i) {
+        if (probe.calls[i].path == "/home/r/graded.log") {
+          host.fault = {static_cast<int>(i) + 1, false, "Input/output error", false};
+          break;
+        }
+      }
+      ASSERT_GT(host.fault.at, 0);
+    }
+    EXPECT_EQ(RunContest(host, Resume()), kCannotGrade);
+    EXPECT_NE(
+        host.error.find("its graded.log cannot be read: " +
+                        std::string(directory ? "it is not a regular file" : "Input/output error")),
+        std::string::npos)
+        << host.error;
+    EXPECT_EQ(ResultsOf(host), before);
   }
 }
 
