@@ -88,8 +88,17 @@ bool BegunButNeverLogged(const FakeContestHost& host, int status, const Tree& go
          host.error.find("could not be removed again: remove it") != std::string::npos;
 }
 
+// Whether the call changes or reads what is in the results directory, and
+// so has a reason of the system's to tell when it fails.
+bool ResultsCall(const FakeContestHost::Call& call) {
+  using Op = FakeContestHost::Op;
+  return call.path.compare(0, sizeof kResults, std::string(kResults) + "/") == 0 &&
+         call.op != Op::KindOf && call.op != Op::ListDirectory && call.op != Op::RemoveAll;
+}
+
 // The one rule; empty when it holds, else what broke it.
-std::string Judge(FakeContestHost& host, int status, const Clean& clean) {
+std::string Judge(FakeContestHost& host, int status, const Clean& clean,
+                  const FakeContestHost::Call& failing) {
   const Tree got = ResultsOf(host);
   if (status == clean.status && got == clean.tree) return "";
   if (BegunButNeverLogged(host, status, got)) return "";
@@ -98,6 +107,9 @@ std::string Judge(FakeContestHost& host, int status, const Clean& clean) {
            Differences(got, clean.tree);
   }
   if (host.error.empty()) return "ended 2 without a word";
+  if (ResultsCall(failing) && host.error.find(host.fault.reason) == std::string::npos) {
+    return "ended 2 without the system's reason";
+  }
   for (const char* sheet : kSheets) {
     const auto it = got.find(std::string(kResults) + "/" + sheet);
     if (it != got.end() && it->second != clean.tree.at(it->first) &&
@@ -154,11 +166,14 @@ void Sweep(bool resumed) {
       FakeContestHost host;
       PutContest(host);
       if (resumed) Interrupted(host);
-      host.fault = {at, fromThenOn, "No space left on device", false};
+      // Each error of a failing disk, in turn.
+      const char* const reasons[] = {"No space left on device", "Read-only file system",
+                                     "Input/output error"};
+      host.fault = {at, fromThenOn, reasons[at % 3], false};
       const int status = RunContest(host, resumed ? Resume() : kArguments);
       const FakeContestHost::Call call = host.calls.at(static_cast<size_t>(at - 1));
       const std::string said = host.error;
-      EXPECT_EQ(Judge(host, status, clean), "")
+      EXPECT_EQ(Judge(host, status, clean, call), "")
           << FakeContestHost::NameOf(call.op) << " " << call.path << " failing at call " << at
           << (fromThenOn ? " and from then on" : " once") << (resumed ? " of a resume" : "")
           << "; the runner said: " << said;
