@@ -222,6 +222,36 @@ TEST(ContestFailureSweep, AResumeWhoseLogCannotBeReadIsRefusedWithTheReason) {
   }
 }
 
+// A copy that cannot read its source is no failure of the results
+// directory: the run is not graded, with the system's reason.
+TEST(ContestFailureSweep, ACopyThatCannotReadItsSourceLeavesARunNotGradedWithTheReason) {
+  const struct {
+    const char* copyTo;
+    const char* problem;
+  } cases[] = {
+      {"/home/r/.spare-0/3.OUT",
+       "Ana test 3: not graded: the reference could not be copied: Input/output error"},
+      {"/home/r/contestants/Ana/ruv.out",
+       "Ana test 1: not graded: the output could not be read: Input/output error"},
+  };
+  for (const auto& c : cases) {
+    FakeContestHost probe;
+    PutContest(probe);
+    RunContest(probe, kArguments);
+    int at = 0;
+    while (probe.calls.at(static_cast<size_t>(at)).op != FakeContestHost::Op::CopyOneFile ||
+           probe.calls.at(static_cast<size_t>(at)).path != c.copyTo) {
+      ++at;
+    }
+    FakeContestHost host;
+    PutContest(host);
+    host.fault = {at + 1, false, "Input/output error", true};
+    EXPECT_EQ(RunContest(host, kArguments), kSomeRunNotGraded) << c.copyTo << ": " << host.error;
+    EXPECT_EQ(host.Find("/home/r/problems.txt")->bytes.substr(0, std::string(c.problem).size() + 1),
+              std::string(c.problem) + "\n");
+  }
+}
+
 // The last test's output, which bob's test 7 (without an output) must not
 // find, cannot be taken away: neither moved back nor removed.
 class OutputStays final : public ForwardingContestHost {

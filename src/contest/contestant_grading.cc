@@ -142,6 +142,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   const std::string spareOutput = settings.spares + "/" + kOutputFile;
   std::string spareReferences[kTestCount];
   bool placed[kTestCount] = {};
+  std::string notPlaced[kTestCount];  // why a reference was not copied
   // The first failure, with its file, else empty.
   auto takeBackEverything = [&] {
     std::string failure;
@@ -160,7 +161,10 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       takeBackEverything();
       return failed(spareReferences[t], copy.reason);
     }
-    if (copy.end != CopyResult::Copied) continue;
+    if (copy.end != CopyResult::Copied) {
+      notPlaced[t] = copy.end == CopyResult::NotRead ? copy.reason : "it is no regular file";
+      continue;
+    }
     const Done moved = host.RenameEntry(spareReferences[t], work + "/" + reference);
     if (!moved) {
       takeBackEverything();
@@ -191,7 +195,8 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     };
 
     if (!placed[t]) {
-      notGraded("reference not copied", "not graded: the reference could not be copied");
+      notGraded("reference not copied",
+                "not graded: the reference could not be copied: " + notPlaced[t]);
       continue;
     }
     bool denied = false;
