@@ -2,6 +2,7 @@
 #include "contest/contestant_grading.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ruv::contest {
 namespace {
@@ -10,8 +11,8 @@ const char kScoreFile[] = "PUNCTAJ.TXT";
 const char kOutputFile[] = "ruv.out";
 
 // The lines of a file as wc -l counts them: its line feeds.
-long LineCount(const std::optional<std::string>& text) {
-  return text ? static_cast<long>(std::count(text->begin(), text->end(), '\n')) : 0;
+long LineCount(const FileBytes& file) {
+  return static_cast<long>(std::count(file.bytes.begin(), file.bytes.end(), '\n'));
 }
 
 // The last line of a text, as tail -n 1 gives it, without its carriage
@@ -48,12 +49,26 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Moves a run's file back to its spare place, or removes it.
-void TakeBack(ContestHost& host, const std::string& path, const std::string& spare) {
-  if (host.KindOf(path, false) == EntryKind::Missing) return;
-  if (host.KindOf(path, false) != EntryKind::Regular || !host.RenameEntry(path, spare)) {
-    host.RemoveAll(path);
+// Moves a run's file back to its spare place, or removes it; not done when
+// it is left where it is.
+Done TakeBack(ContestHost& host, const std::string& path, const std::string& spare) {
+  Done moved = Done::No("it cannot be removed");
+  if (host.KindOf(path, false) == EntryKind::Regular) {
+    moved = host.RenameEntry(path, spare);
+    if (moved) return moved;
   }
+  // Nothing found is removed too, in case the look failed.
+  return host.RemoveAll(path) ? Done::Yes() : moved;
+}
+
+// A file of a few kilobytes written and put on disk, then removed: whether
+// the results' disk has room and takes writes now, else the system's
+// reason.
+Done ProbeRoom(ContestHost& host, const std::string& directory) {
+  const std::string probe = directory + "/.room";
+  const Done done = host.WriteFileWhole(probe, std::string(4096, '\0'));
+  host.RemoveAll(probe);
+  return done;
 }
 
 std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
@@ -63,6 +78,7 @@ std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
     case RunOutcome::End::TimedOut:
       return "stopped after " + std::to_string(timeLimitSeconds) + " s";
     case RunOutcome::End::NotStarted: break;
+    case RunOutcome::End::NoOutputFile: return "no output file";
   }
   return "not started";
 }
@@ -106,15 +122,13 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   for (const std::string& ignored : contestant.ignored) {
     note(name + ": ignored \"" + ShownName(ignored) + "\", not an output");
   }
-  if (!host.MakeDirectory(work)) {
-    for (int t = 0; t < kTestCount; ++t) {
-      result.tests.push_back({t, Verdict::NotGraded, 0, "no results directory"});
-    }
-    note(name + ": not graded: cannot make its results directory");
-    graded.notGraded = kTestCount;
-    result.complete = false;
+  // The grading ends at the first failure of the results directory.
+  auto failed = [&](const std::string& path, const std::string& reason) {
+    graded.resultsFailure = path.empty() ? reason : "\"" + path + "\": " + reason;
+    graded.stopped = true;
     return graded;
-  }
+  };
+  if (const Done made = host.MakeDirectory(work); !made) return failed(work, made.reason);
 
   const std::string score = work + "/" + kScoreFile;
   const std::string output = work + "/" + kOutputFile;
@@ -128,22 +142,39 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   const std::string spareOutput = settings.spares + "/" + kOutputFile;
   std::string spareReferences[kTestCount];
   bool placed[kTestCount] = {};
+  std::string notPlaced[kTestCount];  // why a reference was not copied
+  // The first failure, with its file, else empty.
+  auto takeBackEverything = [&] {
+    std::string failure;
+    for (int t = 0; t <= kTestCount; ++t) {
+      const std::string path = t < kTestCount ? work + "/" + std::to_string(t) + ".OUT" : output;
+      const Done done = TakeBack(host, path, t < kTestCount ? spareReferences[t] : spareOutput);
+      if (!done && failure.empty()) failure = "\"" + path + "\": " + done.reason;
+    }
+    return failure;
+  };
   for (int t = 0; t < kTestCount; ++t) {
     const std::string reference = std::to_string(t) + ".OUT";
     spareReferences[t] = settings.spares + "/" + reference;
-    placed[t] =
-        host.CopyOneFile(plan.references[t], spareReferences[t], true) == CopyResult::Copied &&
-        host.RenameEntry(spareReferences[t], work + "/" + reference);
-  }
-  auto takeBackEverything = [&] {
-    for (int t = 0; t < kTestCount; ++t) {
-      TakeBack(host, work + "/" + std::to_string(t) + ".OUT", spareReferences[t]);
+    const CopyResult copy = host.CopyOneFile(plan.references[t], spareReferences[t], true);
+    if (copy.end == CopyResult::NotWritten) {
+      takeBackEverything();
+      return failed(spareReferences[t], copy.reason);
     }
-    TakeBack(host, output, spareOutput);
-  };
+    if (copy.end != CopyResult::Copied) {
+      notPlaced[t] = copy.end == CopyResult::NotRead ? copy.reason : "it is no regular file";
+      continue;
+    }
+    const Done moved = host.RenameEntry(spareReferences[t], work + "/" + reference);
+    if (!moved) {
+      takeBackEverything();
+      return failed(work + "/" + reference, moved.reason);
+    }
+    placed[t] = true;
+  }
 
   for (int t = 0; t < kTestCount; ++t) {
-    if (host.Interrupted()) {
+    if (host.Interrupted() || settings.halted()) {
       takeBackEverything();
       graded.stopped = true;
       return graded;
@@ -158,9 +189,14 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       result.complete = false;
       result.tests.push_back(cell);
     };
+    auto resultsFailed = [&](const std::string& path, const std::string& reason) {
+      takeBackEverything();
+      return failed(path, reason);
+    };
 
     if (!placed[t]) {
-      notGraded("reference not copied", "not graded: the reference could not be copied");
+      notGraded("reference not copied",
+                "not graded: the reference could not be copied: " + notPlaced[t]);
       continue;
     }
     bool denied = false;
@@ -178,15 +214,23 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         // output when there is one, else into the spare file, moved in.
         const bool there = host.KindOf(output, false) == EntryKind::Regular;
         const std::string into = there ? output : spareOutput;
-        switch (host.CopyOneFile(contestant.directory + "/" + planned.name, into, false)) {
-          case CopyResult::Copied: given = there || host.RenameEntry(spareOutput, output); break;
+        const CopyResult copy =
+            host.CopyOneFile(contestant.directory + "/" + planned.name, into, false);
+        switch (copy.end) {
+          case CopyResult::Copied: given = true; break;
           case CopyResult::Link: why = "the output is a link"; break;
           case CopyResult::NotRegular: why = "the output is not a regular file"; break;
-          case CopyResult::Failed: break;
+          case CopyResult::NotWritten: return resultsFailed(into, copy.reason);
+          case CopyResult::NotRead: break;
+        }
+        if (given && !there) {
+          if (const Done moved = host.RenameEntry(spareOutput, output); !moved) {
+            return resultsFailed(output, moved.reason);
+          }
         }
         if (why.empty() && !given) {
           TakeBack(host, output, spareOutput);
-          notGraded("output not read", "not graded: the output could not be read");
+          notGraded("output not read", "not graded: the output could not be read: " + copy.reason);
           continue;
         }
       }
@@ -196,44 +240,72 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         denied = true;
       }
     }
-    if (!given) TakeBack(host, output, spareOutput);
+    // The last test's output, left there, would be graded for this one.
+    if (const Done away = given ? Done::Yes() : TakeBack(host, output, spareOutput); !away) {
+      return resultsFailed(output, away.reason);
+    }
 
-    const long before = LineCount(host.ReadWholeFile(score));
+    // A score file or verdict text not read is the results directory's
+    // failure; one not there holds nothing.
+    const FileBytes scoresBefore = host.ReadWholeFile(score);
+    if (scoresBefore.status == FileBytes::Failed) return resultsFailed(score, scoresBefore.reason);
+    const long before = LineCount(scoresBefore);
     const std::string printed = work + "/" + test + ".txt";
     const RunOutcome outcome =
         host.Run({settings.grader, {test, name}, work, printed, settings.timeLimitSeconds});
     settings.afterRun();
-    const std::optional<std::string> scores = host.ReadWholeFile(score);
+    if (outcome.end == RunOutcome::End::NoOutputFile) return resultsFailed(printed, outcome.reason);
+    const FileBytes scores = host.ReadWholeFile(score);
+    if (scores.status == FileBytes::Failed) return resultsFailed(score, scores.reason);
     std::string points;
-    if (LineCount(scores) == before + 1) points = LastLine(*scores);
+    if (LineCount(scores) == before + 1) points = LastLine(scores.bytes);
 
-    const std::string printedText = host.ReadWholeFile(printed).value_or("");
+    const FileBytes printedFile = host.ReadWholeFile(printed);
+    if (printedFile.status == FileBytes::Failed) {
+      return resultsFailed(printed, printedFile.reason);
+    }
+    const std::string& printedText = printedFile.bytes;
+    // A run that did not count may have found the results' disk full, its
+    // verdict text or score line cut short: then that disk failed, not the
+    // grader.
+    auto notCounted = [&](const std::string& why, const std::string& line) {
+      if (const Done room = ProbeRoom(host, work); !room) {
+        return std::optional<GradedContestant>(
+            resultsFailed(work, room.reason + " (test " + test + "'s run did not count)"));
+      }
+      notGraded(why, line);
+      return std::optional<GradedContestant>();
+    };
     const std::string report = LastLine(printedText);
     const std::string shownReport = StartsWith(report, "Runtime error ") ? report : "no report";
     const std::string left =
         points.empty() ? "no score line" : "score line " + points + " not counted";
     const std::string what = Describe(outcome, settings.timeLimitSeconds);
     if (outcome.end != RunOutcome::End::Exited || outcome.status != 0 || points.empty()) {
-      notGraded(what, what + ", " + left + ": " + shownReport);
+      if (auto stop = notCounted(what, what + ", " + left + ": " + shownReport)) return *stop;
       continue;
     }
     if (!IsWholeNumber(points)) {
-      notGraded("score line not a number",
-                "status 0, score line " + points + " is no number: " + shownReport);
+      if (auto stop = notCounted("score line not a number", "status 0, score line " + points +
+                                                                " is no number: " + shownReport)) {
+        return *stop;
+      }
       continue;
     }
     cell.points = std::stoi(points);
     if (!VerdictOfOutput(printedText, cell.points, &cell.verdict)) {
       cell.points = 0;
-      notGraded("unexpected output",
-                "status 0, score line " + points + " not counted: unexpected output");
+      if (auto stop = notCounted("unexpected output", "status 0, score line " + points +
+                                                          " not counted: unexpected output")) {
+        return *stop;
+      }
       continue;
     }
     if (denied && cell.verdict == Verdict::Absent) cell.verdict = Verdict::AbsentNotRegular;
     result.total += cell.points;
     result.tests.push_back(cell);
   }
-  takeBackEverything();
+  if (const std::string left = takeBackEverything(); !left.empty()) return failed("", left);
   if (!result.complete) result.total = 0;
   return graded;
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "contest/wide_names.h"
@@ -49,6 +50,22 @@ bool WriteAll(HANDLE h, const char* data, size_t size) {
   }
   return true;
 }
+
+// The system's words for its last error.
+std::string LastErrorText() {
+  const DWORD error = GetLastError();
+  wchar_t text[512];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, text, sizeof text / sizeof text[0], nullptr);
+  while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L' ' ||
+                   text[n - 1] == L'.')) {
+    --n;
+  }
+  if (n == 0) return "error " + std::to_string(error);
+  return Utf8OfWide(std::wstring(text, n));
+}
+
+Done Failed() { return Done::No(LastErrorText()); }
 
 // A path as the system takes it: UTF-16, with backslashes.
 std::wstring Native(const std::string& path) {
@@ -201,55 +218,62 @@ class Win32Host final : public ContestHost {
                         (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                     nullptr);
     if (in == INVALID_HANDLE_VALUE) {
+      const CopyResult failed{CopyResult::NotRead, LastErrorText()};
       // What cannot be opened as a file: a directory, or a link to one.
       switch (KindOf(from, false)) {
-        case EntryKind::Link: return followLinks ? CopyResult::Failed : CopyResult::Link;
+        case EntryKind::Link: return followLinks ? failed : CopyResult{CopyResult::Link, ""};
         case EntryKind::Directory:
-        case EntryKind::Other: return CopyResult::NotRegular;
-        default: return CopyResult::Failed;
+        case EntryKind::Other: return {CopyResult::NotRegular, ""};
+        default: return failed;
       }
     }
     // A pipe or a device (Wine shows a FIFO as a file that opens as a
     // pipe) is no regular file; nothing of it is read.
     if (GetFileType(in) != FILE_TYPE_DISK) {
       CloseHandle(in);
-      return CopyResult::NotRegular;
+      return {CopyResult::NotRegular, ""};
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(in, &info)) {
+      const CopyResult failed{CopyResult::NotRead, LastErrorText()};
       CloseHandle(in);
-      return CopyResult::Failed;
+      return failed;
     }
     if (!followLinks && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       CloseHandle(in);
-      return CopyResult::Link;
+      return {CopyResult::Link, ""};
     }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       CloseHandle(in);
-      return CopyResult::NotRegular;
+      return {CopyResult::NotRegular, ""};
     }
     HANDLE out = CreateAnew(Native(to), nullptr, 0);
-    bool ok = out != INVALID_HANDLE_VALUE;
+    CopyResult result{CopyResult::Copied, ""};
+    if (out == INVALID_HANDLE_VALUE) result = {CopyResult::NotWritten, LastErrorText()};
     std::vector<char> buffer(1 << 18);
-    while (ok) {
+    while (result.end == CopyResult::Copied) {
       DWORD n = 0;
       if (!::ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
-        ok = false;
+        result = {CopyResult::NotRead, LastErrorText()};
       }
-      if (!ok || n == 0) break;
-      ok = WriteAll(out, buffer.data(), n);
+      if (result.end != CopyResult::Copied || n == 0) break;
+      if (!WriteAll(out, buffer.data(), n)) result = {CopyResult::NotWritten, LastErrorText()};
     }
     CloseHandle(in);
-    if (out != INVALID_HANDLE_VALUE && !CloseHandle(out)) ok = false;
-    return ok ? CopyResult::Copied : CopyResult::Failed;
+    if (out != INVALID_HANDLE_VALUE && !CloseHandle(out) && result.end == CopyResult::Copied) {
+      result = {CopyResult::NotWritten, LastErrorText()};
+    }
+    return result;
   }
 
-  bool MakeDirectory(const std::string& path) override {
-    return CreateDirectoryW(Native(path).c_str(), nullptr) != 0;
+  Done MakeDirectory(const std::string& path) override {
+    return CreateDirectoryW(Native(path).c_str(), nullptr) ? Done::Yes() : Failed();
   }
 
-  bool RenameEntry(const std::string& from, const std::string& to) override {
-    return MoveFileExW(Native(from).c_str(), Native(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  Done RenameEntry(const std::string& from, const std::string& to) override {
+    return MoveFileExW(Native(from).c_str(), Native(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? Done::Yes()
+               : Failed();
   }
 
   bool RemoveAll(const std::string& path) override {
@@ -269,58 +293,73 @@ class Win32Host final : public ContestHost {
     return RemoveDirectoryW(native.c_str()) != 0;
   }
 
-  std::optional<std::string> ReadWholeFile(const std::string& path) override {
+  FileBytes ReadWholeFile(const std::string& path) override {
+    FileBytes file;
     HANDLE h = CreateFileW(Native(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (h == INVALID_HANDLE_VALUE) {
+      if (IsNotThere(GetLastError())) {
+        file.status = FileBytes::Missing;
+      } else {
+        file.reason = LastErrorText();
+      }
+      return file;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     // A link is never read, neither itself nor what it leads to.
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
-      CloseHandle(h);
-      return std::nullopt;
-    }
-    std::string text;
-    std::vector<char> buffer(65536);
-    bool ok = true;
-    for (;;) {
-      DWORD n = 0;
-      if (!::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
-        ok = false;
-        break;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      file.reason = "it is not a regular file";
+    } else if (!GetFileInformationByHandle(h, &info)) {
+      file.reason = LastErrorText();
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      file.reason = "it is a symbolic link";
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      file.reason = "it is not a regular file";
+    } else {
+      std::vector<char> buffer(65536);
+      for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+          file.reason = LastErrorText();
+          break;
+        }
+        if (n == 0) break;
+        file.bytes.append(buffer.data(), n);
       }
-      if (n == 0) break;
-      text.append(buffer.data(), n);
+      if (file.reason.empty()) file.status = FileBytes::Read;
     }
     CloseHandle(h);
-    if (!ok) return std::nullopt;
-    return text;
+    if (file.status != FileBytes::Read) file.bytes.clear();
+    return file;
   }
 
-  bool WriteFileWhole(const std::string& path, const std::string& bytes) override {
+  Done WriteFileWhole(const std::string& path, const std::string& bytes) override {
     const std::wstring aside = Native(path + ".part");
     HANDLE h = CreateAnew(aside, nullptr, 0);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h);
-    ok = CloseHandle(h) && ok;
-    if (ok && MoveFileExW(aside.c_str(), Native(path).c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return true;
+    if (h == INVALID_HANDLE_VALUE) return Failed();
+    Done done =
+        WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h) ? Done::Yes() : Failed();
+    if (!CloseHandle(h) && done) done = Failed();
+    if (done && !MoveFileExW(aside.c_str(), Native(path).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      done = Failed();
     }
-    DeleteFileW(aside.c_str());
-    return false;
+    if (!done) DeleteFileW(aside.c_str());
+    return done;
   }
 
-  bool AppendDurably(const std::string& path, const std::string& bytes) override {
+  Done AppendDurably(const std::string& path, const std::string& bytes) override {
     // Shared for writing: the workers append to the log at the same time,
     // each line in one write at the end.
     HANDLE h = CreateFileW(Native(path).c_str(), FILE_APPEND_DATA,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h);
-    return CloseHandle(h) && ok;
+    if (h == INVALID_HANDLE_VALUE) return Failed();
+    Done done =
+        WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h) ? Done::Yes() : Failed();
+    if (!CloseHandle(h) && done) done = Failed();
+    return done;
   }
 
   RunOutcome Run(const RunRequest& request) override {
@@ -343,6 +382,8 @@ class Win32Host final : public ContestHost {
       SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
       HANDLE out = CreateAnew(Native(request.outputPath), &inherit, FILE_SHARE_READ);
       if (out == INVALID_HANDLE_VALUE) {
+        outcome.end = RunOutcome::End::NoOutputFile;
+        outcome.reason = LastErrorText();
         ReleaseSRWLockExclusive(&starting);
         if (job != nullptr) CloseHandle(job);
         return outcome;
@@ -361,6 +402,7 @@ class Win32Host final : public ContestHost {
       started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED, nullptr,
                                directory.c_str(), &startup, &process);
+      if (!started) outcome.reason = LastErrorText();
       CloseHandle(out);
       if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
       ReleaseSRWLockExclusive(&starting);

@@ -20,12 +20,17 @@
 using ruv::contest::ContestHost;
 using ruv::contest::CopyResult;
 using ruv::contest::EntryKind;
+using ruv::contest::FileBytes;
 
 int failures = 0;
 
 void Expect(bool ok, const std::string& what) {
   std::printf("%s: %s\n", what.c_str(), ok ? "ok" : "FAILED");
   if (!ok) ++failures;
+}
+
+bool IsRead(const FileBytes& file, const std::string& bytes) {
+  return file.status == FileBytes::Read && file.bytes == bytes;
 }
 
 int wmain(int argc, wchar_t** argv) {
@@ -50,28 +55,27 @@ int wmain(int argc, wchar_t** argv) {
              host.KindOf(dir + "/dangling", true) == EntryKind::Missing,
          "a link that leads nowhere is a link, missing when followed");
   Expect(host.KindOf(dir + "/nothing", false) == EntryKind::Missing, "nothing is missing");
-  Expect(host.CopyOneFile(dir + "/fifo", dir + "/copy", false) == CopyResult::NotRegular,
+  Expect(host.CopyOneFile(dir + "/fifo", dir + "/copy", false).end == CopyResult::NotRegular,
          "a FIFO is no regular file");
-  Expect(host.CopyOneFile(dir + "/target", dir + "/copy", false) == CopyResult::NotRegular,
+  Expect(host.CopyOneFile(dir + "/target", dir + "/copy", false).end == CopyResult::NotRegular,
          "a directory is no regular file");
-  Expect(host.CopyOneFile(dir + "/dirlink", dir + "/copy", false) == CopyResult::Link,
+  Expect(host.CopyOneFile(dir + "/dirlink", dir + "/copy", false).end == CopyResult::Link,
          "a link to a directory is a link");
   // Copied onto a link to a directory: nothing is written where it leads.
   // (Wine cannot make a link to a file: CreateSymbolicLinkW makes nothing,
   // and a Linux link to a file shows as the file.)
-  Expect(host.CopyOneFile(dir + "/file", dir + "/dirlink", false) == CopyResult::Failed &&
+  Expect(host.CopyOneFile(dir + "/file", dir + "/dirlink", false).end == CopyResult::NotWritten &&
              host.KindOf(dir + "/dirlink", false) == EntryKind::Link &&
              host.ListDirectory(dir + "/target")->size() == 1,
          "a copy onto a link to a directory writes nothing through it");
-  Expect(host.CopyOneFile(dir + "/file", dir + "/copy", false) == CopyResult::Copied &&
-             host.CopyOneFile(dir + "/fifo", dir + "/copy", false) == CopyResult::NotRegular &&
-             host.ReadWholeFile(dir + "/copy") == std::optional<std::string>("x\r\n"),
+  Expect(host.CopyOneFile(dir + "/file", dir + "/copy", false).end == CopyResult::Copied &&
+             host.CopyOneFile(dir + "/fifo", dir + "/copy", false).end == CopyResult::NotRegular &&
+             IsRead(host.ReadWholeFile(dir + "/copy"), "x\r\n"),
          "a copy made, and left whole when the next source is no file");
-  Expect(
-      host.CopyOneFile(dir + "/file", dir + "/" + mihaila + "/0.out", false) ==
-              CopyResult::Copied &&
-          host.ReadWholeFile(dir + "/" + mihaila + "/0.out") == std::optional<std::string>("x\r\n"),
-      "a copy into a folder named beyond ASCII");
+  Expect(host.CopyOneFile(dir + "/file", dir + "/" + mihaila + "/0.out", false).end ==
+                 CopyResult::Copied &&
+             IsRead(host.ReadWholeFile(dir + "/" + mihaila + "/0.out"), "x\r\n"),
+         "a copy into a folder named beyond ASCII");
   Expect(host.CommandLineFault("C:\\C\xC3\xAEmpina\\ruv-grader.exe").empty(),
          "code page 1252 holds C\xC3\xAEmpina");
   Expect(!host.CommandLineFault(mihaila).empty() && !host.CommandLineFault(stefan).empty(),
