@@ -41,6 +41,10 @@ class PosixPlatform final : public Platform {
   // handlers, such as a checker.
   static void IgnoreWriteSignals();
 
+  // What this host itself needs of the stack below the program's check:
+  // FreeStackBytes counts it as used.
+  static uint64_t OwnStackNeed();
+
  private:
   static constexpr uint8_t TailCapacity = 127;
 
