@@ -160,6 +160,32 @@ TEST(E2eScoreFile, AppendsAfterTheTextOrAtAnEndOfFileMarkInTheLastBlock) {
   }
 }
 
+// A new score file may be read and written by everyone the umask lets, and
+// always by its owner, so that the next run of the same user may append.
+TEST(E2eScoreFile, ANewOneHasTheModesTheUmaskLeavesAndItsOwnersWriteBit) {
+  if (OnWindows()) GTEST_SKIP() << "Windows files have no modes";
+  const struct {
+    const char* umask;
+    fs::perms mode;
+  } cases[] = {{"000", fs::perms(0666)},
+               {"022", fs::perms(0644)},
+               {"077", fs::perms(0600)},
+               {"277", fs::perms(0600)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("umask ") + c.umask);
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}});
+
+    const Outcome r = s.Run(RunOptions{
+        .args = {"3", "Ion"},
+        .wrapper = {"sh", "-c", std::string("umask ") + c.umask + " && exec \"$@\"", "sh"}});
+
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), "5\r\n");
+    EXPECT_EQ(fs::status(s.work() / "PUNCTAJ.TXT").permissions(), c.mode);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The command line
 
