@@ -274,6 +274,40 @@ TEST_F(PosixFilesTest, AWriteRefusedForLackOfRoomIsShort) {
 // A grader started with the break ignored (a background job, nohup) keeps
 // ignoring it; one started with the break's default action gets the
 // grader's handler, and both get back what they had.
+// Without an open of the same name before it, Exists looks for the name as
+// spelled and then in other letters.
+TEST_F(PosixFilesTest, ANameExistsAsSpelledOrInOtherLetters) {
+  Put("Punctaj.txt", "15\r\n");
+  const struct {
+    const char* name;
+    bool exists;
+  } cases[] = {{"Punctaj.txt", true}, {"PUNCTAJ.TXT", true}, {"NONE.TXT", false}};
+  for (const auto& c : cases) {
+    bool exists = !c.exists;
+    EXPECT_EQ(host.Exists(c.name, exists), 0) << c.name;
+    EXPECT_EQ(exists, c.exists) << c.name;
+  }
+}
+
+// A file that would take a standard descriptor (one closed after the start,
+// or closed at it when /dev/null could not be opened in its place) is
+// refused with 4, and closed: it would be read or written as a standard
+// handle.
+TEST_F(PosixFilesTest, AFileOnAStandardDescriptorIsRefusedWith4) {
+  // Forked where it stands, in this test's directory.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Put("3.OUT", "4\r\n");
+  EXPECT_EXIT(
+      {
+        ::close(0);
+        uint16_t handle = 0;
+        const uint16_t code = host.Open("3.OUT", OpenAccess::ReadOnly, handle);
+        const bool closed = ::fcntl(0, F_GETFD) < 0;
+        ::_exit(code == DosTooManyOpenFiles && closed ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // A name whose directory part is 256 bytes or more has no room in the
 // host's buffer for names: the creation fails with 3, whatever is on the
 // disk, and one of 255 bytes is made.
@@ -344,6 +378,22 @@ TEST(PosixStackTest, TheFreeStackIsCountedFromTheEndOfTheStacksMapping) {
   const uint64_t counted = Limit - free - (end - here);
   EXPECT_GE(counted, PosixPlatform::OwnStackNeed());
   EXPECT_LT(counted, PosixPlatform::OwnStackNeed() + 256);
+}
+
+// A break that comes between two calls on the system is kept, and the next
+// call hands it to the break routine before it runs.
+TEST(PosixBreakTest, ABreakBetweenCallsGoesToTheRoutineAtTheNextCall) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        PosixPlatform host(0, nullptr);
+        host.InstallHandlers([] { ::_exit(42); }, [] {});
+        ::raise(SIGINT);
+        bool exists = false;
+        host.Exists("ruv.out", exists);
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(42), "");
 }
 
 TEST(PosixBreakTest, AnInheritedIgnoredBreakStaysIgnored) {
