@@ -41,8 +41,10 @@ TEST(PosixCommandTailTest, JoinsTheArgumentsWithOneBlankAndKeeps127Bytes) {
 class PosixFilesTest : public ::testing::Test {
  protected:
   PosixFilesTest() {
-    char pattern[] = "/tmp/ruv-posix-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ruv-posix-XXXXXX";
+    dir_ = ::mkdtemp(pattern.data());
     old_ = ::open(".", O_RDONLY | O_DIRECTORY);
     EXPECT_EQ(::chdir(dir_.c_str()), 0);
   }
