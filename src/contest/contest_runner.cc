@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>  // std::lock_guard
 #include <optional>
 
 #include "contest/contest_plan.h"
@@ -107,19 +108,6 @@ std::string Parent(const std::string& path, char separator) {
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-// A lock for the few lines that the workers share: the log and the screen.
-class SpinLock {
- public:
-  void Lock() {
-    while (flag_.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  void Unlock() { flag_.clear(std::memory_order_release); }
-
- private:
-  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
-};
-
 // The directories of the workers' spare files, which live only while the
 // contestants are graded.
 const char kSpares[] = ".spare-";
@@ -150,6 +138,21 @@ std::string ContestIdentity(ContestHost& host, const ContestPlan& plan,
   return identity;
 }
 
+// A lock for the few things that the workers share, taken with
+// std::lock_guard. std::mutex is not there for the Windows build: its
+// compiler's thread model (win32) has none.
+class SpinLock {
+ public:
+  void lock() {
+    while (flag_.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  void unlock() { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+
 std::string Clock(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
   char text[32];
@@ -157,30 +160,30 @@ std::string Clock(double seconds) {
   return text;
 }
 
-}  // namespace
+// The places a grading works with, found from the command line.
+struct Places {
+  std::string grader;   // the program to run
+  std::string contest;  // absolute
+  std::string results;  // absolute
+  std::string logPath;
+  std::string contestants;  // the results' directory of contestants
+};
 
-int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
+// The grader, the contest and the results as the command line names them;
+// false, with the message written, when the grader or the contest is not
+// there to grade.
+bool FindPlaces(ContestHost& host, const Options& options, Places* places) {
   const char sep = host.Separator();
-  Options options;
-  const std::string bad = ParseOptions(arguments, &options);
-  if (options.help) {
-    host.WriteOutput(kUsage);
-    return 0;
-  }
-  if (!bad.empty()) {
-    host.WriteError(std::string(kMe) + ": " + bad + "\n" + kUsage);
-    return kCannotGrade;
-  }
   const std::vector<std::string>& given = options.positional;
   auto argument = [&](size_t i) { return i < given.size() ? given[i] : std::string(); };
 
   // The grader: as named, else the one beside this program.
   const std::string graderName =
       !argument(0).empty() ? argument(0) : host.OwnDirectory() + sep + "ruv-grader";
-  const std::string grader = host.FindProgram(graderName);
-  if (grader.empty()) {
+  places->grader = host.FindProgram(graderName);
+  if (places->grader.empty()) {
     host.WriteError(std::string(kMe) + ": cannot run the grader '" + graderName + "'\n");
-    return kCannotGrade;
+    return false;
   }
 
   // The contest: as named, else the example contest installed beside it.
@@ -196,74 +199,88 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
     case EntryKind::Directory: break;
     case EntryKind::Missing:
       host.WriteError(std::string(kMe) + ": no such contest '" + contest + "'\n");
-      return kCannotGrade;
+      return false;
     default:
       host.WriteError(std::string(kMe) + ": the contest '" + contest + "' is no directory\n");
-      return kCannotGrade;
+      return false;
   }
-  contest = host.AbsolutePath(contest);
+  places->contest = host.AbsolutePath(contest);
 
   // The results: as named, else NAME-results in the current directory.
-  const std::string results =
-      host.AbsolutePath(!argument(2).empty() ? argument(2) : BaseName(contest, sep) + "-results");
+  places->results = host.AbsolutePath(
+      !argument(2).empty() ? argument(2) : BaseName(places->contest, sep) + "-results");
+  places->logPath = places->results + "/" + kGradedLogName;
+  places->contestants = places->results + "/contestants";
+  return true;
+}
 
-  ContestPlan plan = PlanContest(host, contest);
-  const std::string identity = ContestIdentity(host, plan, contest);
+// Adds to the plan's faults what stops grading into the results directory,
+// and reads what a resumed grading finished before into logged.
+void CheckResults(ContestHost& host, const Options& options, const Places& places,
+                  const std::string& identity, ContestPlan* plan,
+                  std::vector<GradedContestant>* logged) {
+  const std::string& results = places.results;
   const EntryKind resultsKind = host.KindOf(results, false);
-  const std::string logPath = results + "/" + kGradedLogName;
-  std::vector<GradedContestant> logged;
   if (resultsKind != EntryKind::Missing && !options.resume) {
-    plan.faults.push_back("results directory \"" + results +
-                          "\": exists already (remove it, name another, or give --resume)");
+    plan->faults.push_back("results directory \"" + results +
+                           "\": exists already (remove it, name another, or give --resume)");
   } else if (resultsKind != EntryKind::Missing) {
-    const std::optional<std::string> log = host.ReadWholeFile(logPath);
+    const std::optional<std::string> log = host.ReadWholeFile(places.logPath);
     if (resultsKind != EntryKind::Directory || !log) {
-      plan.faults.push_back("results directory \"" + results +
-                            "\": holds no results of this program to resume");
+      plan->faults.push_back("results directory \"" + results +
+                             "\": holds no results of this program to resume");
     } else if (!LogIsFor(*log, identity)) {
-      plan.faults.push_back("results directory \"" + results +
-                            "\": was graded from another contest, or from one changed since (its "
-                            "references or its contestants), so it cannot be graded on; grade anew "
-                            "into another directory");
+      plan->faults.push_back(
+          "results directory \"" + results +
+          "\": was graded from another contest, or from one changed since (its "
+          "references or its contestants), so it cannot be graded on; grade anew "
+          "into another directory");
     } else {
-      logged = ReadGradedLog(*log);
+      *logged = ReadGradedLog(*log);
     }
-  } else if (host.KindOf(Parent(results, sep), true) != EntryKind::Directory) {
-    plan.faults.push_back("results directory \"" + results +
-                          "\": its parent directory does not exist");
+  } else if (host.KindOf(Parent(results, host.Separator()), true) != EntryKind::Directory) {
+    plan->faults.push_back("results directory \"" + results +
+                           "\": its parent directory does not exist");
   }
-  if (!plan.faults.empty()) {
-    std::string text = std::string(kMe) + ": the contest cannot be graded, nothing was graded:\n";
-    for (const std::string& fault : plan.faults) text += "  " + fault + "\n";
-    host.WriteError(text);
-    return kCannotGrade;
-  }
+}
 
-  const std::string contestants = results + "/contestants";
-  if (resultsKind == EntryKind::Missing) {
-    if (!host.MakeDirectory(results) || !host.MakeDirectory(contestants) ||
-        !host.AppendDurably(logPath, ContestLogLine(identity))) {
-      host.WriteError(std::string(kMe) + ": cannot make the results directory \"" + results +
+// Every fault at once, before anything is graded.
+void ReportFaults(ContestHost& host, const std::vector<std::string>& faults) {
+  std::string text = std::string(kMe) + ": the contest cannot be graded, nothing was graded:\n";
+  for (const std::string& fault : faults) text += "  " + fault + "\n";
+  host.WriteError(text);
+}
+
+// Makes the results directory, or the contestants' directory that a
+// resumed one lacks; false, with the message written, when it cannot.
+bool MakeResults(ContestHost& host, const Places& places, const std::string& identity) {
+  if (host.KindOf(places.results, false) == EntryKind::Missing) {
+    if (!host.MakeDirectory(places.results) || !host.MakeDirectory(places.contestants) ||
+        !host.AppendDurably(places.logPath, ContestLogLine(identity))) {
+      host.WriteError(std::string(kMe) + ": cannot make the results directory \"" + places.results +
                       "\"\n");
-      return kCannotGrade;
+      return false;
     }
-  } else if (host.KindOf(contestants, false) != EntryKind::Directory &&
-             !host.MakeDirectory(contestants)) {
-    host.WriteError(std::string(kMe) + ": cannot make \"" + contestants + "\"\n");
-    return kCannotGrade;
+  } else if (host.KindOf(places.contestants, false) != EntryKind::Directory &&
+             !host.MakeDirectory(places.contestants)) {
+    host.WriteError(std::string(kMe) + ": cannot make \"" + places.contestants + "\"\n");
+    return false;
   }
+  return true;
+}
 
+// Each contestant's grading, in the plan's order: those a resumed grading
+// finished before, and those graded now; empty for one not graded.
+using Slots = std::vector<std::unique_ptr<GradedContestant>>;
+
+// Grades every contestant without a slot, side by side, showing the
+// progress; the log is appended as each one ends. logFailed tells whether an
+// append failed.
+void GradeContestants(ContestHost& host, const Options& options, const Places& places,
+                      const ContestPlan& plan, Slots& done, bool* logFailed) {
   const size_t count = plan.contestants.size();
-  // Each contestant's slot, filled by the one worker that grades it.
-  std::vector<std::unique_ptr<GradedContestant>> done(count);
   std::vector<size_t> todo;
   for (size_t i = 0; i < count; ++i) {
-    for (GradedContestant& g : logged) {
-      if (g.result.name == plan.contestants[i].name) {
-        done[i] = std::make_unique<GradedContestant>(std::move(g));
-        break;
-      }
-    }
     if (!done[i]) todo.push_back(i);
   }
 
@@ -274,8 +291,9 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   std::atomic<size_t> finished{count - todo.size()};
   const long runsAtStart = runsDone.load();
   const double start = host.Now();
+  // The few things the workers share: the slots and the screen.
   SpinLock shared;
-  std::atomic<bool> logFailed{false};
+  std::atomic<bool> appendFailed{false};
 
   host.WriteOutput("grading " + std::to_string(count) +
                    (count == 1 ? " contestant" : " contestants") + " on tests 0 to 9" +
@@ -283,17 +301,18 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
                         ? " (" + std::to_string(count - todo.size()) + " graded before, kept)"
                         : "") +
                    "\n");
-  GradingSettings settings{grader, options.timeLimitSeconds, "", [&runsDone] { ++runsDone; }};
-  RemoveSpares(host, results);  // what a run that crashed left
+  GradingSettings settings{places.grader, options.timeLimitSeconds, "",
+                           [&runsDone] { ++runsDone; }};
+  RemoveSpares(host, places.results);  // what a run that crashed left
   auto worker = [&](unsigned index) {
     GradingSettings mine = settings;
-    mine.spares = results + "/" + kSpares + std::to_string(index);
+    mine.spares = places.results + "/" + kSpares + std::to_string(index);
     host.MakeDirectory(mine.spares);
     for (;;) {
       const size_t k = next.fetch_add(1);
       if (k >= todo.size() || host.Interrupted()) return;
       const PlannedContestant& planned = plan.contestants[todo[k]];
-      const std::string work = contestants + "/" + planned.name;
+      const std::string work = places.contestants + "/" + planned.name;
       host.RemoveAll(work);  // what an interrupted grading left
       auto graded =
           std::make_unique<GradedContestant>(GradeContestant(host, plan, planned, work, mine));
@@ -302,21 +321,23 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
       if (graded->stopped || host.Interrupted()) return;
       // One append of one line, outside the lock: the workers never wait
       // for each other's sync.
-      if (!host.AppendDurably(logPath, GradedLogLine(*graded))) logFailed = true;
-      shared.Lock();
-      const size_t position = ++finished;
+      if (!host.AppendDurably(places.logPath, GradedLogLine(*graded))) appendFailed = true;
+      std::string line;
       if (!terminal) {
-        std::string line = "[" + std::to_string(position) + "/" + std::to_string(count) + "] " +
-                           planned.name + " ";
+        line = planned.name + " ";
         for (const TestResult& t : graded->result.tests) {
           line += t.verdict == Verdict::NotGraded ? '!' : '.';
         }
         line += graded->result.complete ? " " + std::to_string(graded->result.total)
                                         : std::string(" incomplete");
-        host.WriteOutput(line + "\n");
+      }
+      const std::lock_guard<SpinLock> lock(shared);
+      const size_t position = ++finished;
+      if (!terminal) {
+        host.WriteOutput("[" + std::to_string(position) + "/" + std::to_string(count) + "] " +
+                         line + "\n");
       }
       done[todo[k]] = std::move(graded);
-      shared.Unlock();
     }
   };
   auto tick = [&]() {
@@ -331,65 +352,125 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
       line += ", " + std::to_string(static_cast<long>(rate)) + " runs/s, " +
               Clock(static_cast<double>(allRuns - runs) / rate) + " left";
     }
-    shared.Lock();
+    const std::lock_guard<SpinLock> lock(shared);
     host.WriteOutput(line + "]\x1b[K");
-    shared.Unlock();
   };
   unsigned jobs = options.jobs != 0 ? options.jobs : host.ProcessorCount();
   if (jobs == 0) jobs = 1;
   if (jobs > todo.size()) jobs = static_cast<unsigned>(todo.size());
   if (jobs > 0) host.RunSideBySide(jobs, worker, tick);
   if (terminal) host.WriteOutput("\r\x1b[K");
-  RemoveSpares(host, results);
+  RemoveSpares(host, places.results);
+  *logFailed = appendFailed.load();
+}
 
-  // The results, in the plan's order whatever the order of grading.
+// What the sheets and the page show: the results in the plan's order,
+// whatever the order of grading.
+ContestResults CollectResults(const Places& places, char separator, const Slots& done) {
   ContestResults sheet;
-  sheet.contestName = BaseName(contest, sep);
+  sheet.contestName = BaseName(places.contest, separator);
   for (int t = 0; t < kTestCount; ++t) sheet.tests.push_back(t);
-  int notGraded = 0, denied = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (!done[i]) {
+  for (const std::unique_ptr<GradedContestant>& graded : done) {
+    if (!graded) {
       sheet.incomplete = true;
       continue;
     }
-    sheet.contestants.push_back(done[i]->result);
-    for (const std::string& p : done[i]->problems) sheet.problems.push_back(p);
-    notGraded += done[i]->notGraded;
-    denied += done[i]->deniedOutputs;
+    sheet.contestants.push_back(graded->result);
+    for (const std::string& p : graded->problems) sheet.problems.push_back(p);
   }
-  // The log in the plan's order too, whatever the order of grading.
+  return sheet;
+}
+
+// The log in the plan's order too, then the sheets and the page, each
+// written whole; false when any of them could not be.
+bool WriteResults(ContestHost& host, const Places& places, const std::string& identity,
+                  const Slots& done, const ContestResults& sheet) {
   std::string log = ContestLogLine(identity);
-  for (size_t i = 0; i < count; ++i) {
-    if (done[i]) log += GradedLogLine(*done[i]);
+  for (const std::unique_ptr<GradedContestant>& graded : done) {
+    if (graded) log += GradedLogLine(*graded);
   }
-  const std::string totals = TotalsSheet(sheet);
-  const std::string problems = ProblemsSheet(sheet);
-  bool written = host.WriteFileWhole(logPath, log);
+  const std::string& results = places.results;
+  bool written = host.WriteFileWhole(places.logPath, log);
   written = host.WriteFileWhole(results + "/scores.csv", ScoresSheet(sheet)) && written;
   written = host.WriteFileWhole(results + "/verdicts.csv", VerdictsSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/totals.txt", totals) && written;
-  written = host.WriteFileWhole(results + "/problems.txt", problems) && written;
+  written = host.WriteFileWhole(results + "/totals.txt", TotalsSheet(sheet)) && written;
+  written = host.WriteFileWhole(results + "/problems.txt", ProblemsSheet(sheet)) && written;
   written = host.WriteFileWhole(results + "/standings.html", RenderStandings(sheet)) && written;
-  if (!written || logFailed) {
-    host.WriteError(std::string(kMe) + ": cannot write the results in \"" + results + "\"\n");
-    return kCannotGrade;
-  }
+  return written;
+}
 
+// The last words: what is left to do after an interrupt, else the totals
+// and the problems; returns the exit status.
+int Summarize(ContestHost& host, const Places& places, const Slots& done,
+              const ContestResults& sheet) {
+  const size_t count = done.size();
   if (sheet.incomplete) {
     host.WriteError(std::string("\n") + kMe + ": interrupted; " +
                     std::to_string(sheet.contestants.size()) + " of " + std::to_string(count) +
                     (count == 1 ? " contestant" : " contestants") + " graded so far, in " +
-                    results + ", marked incomplete; give --resume to grade the rest\n");
+                    places.results + ", marked incomplete; give --resume to grade the rest\n");
     return kInterrupted;
   }
-  std::string summary = "== totals\n" + totals + "== problems\n";
+  int notGraded = 0, denied = 0;
+  for (const std::unique_ptr<GradedContestant>& graded : done) {
+    notGraded += graded->notGraded;
+    denied += graded->deniedOutputs;
+  }
+  std::string summary = "== totals\n" + TotalsSheet(sheet) + "== problems\n";
   if (sheet.problems.empty()) summary += "  none\n";
   for (const std::string& p : sheet.problems) summary += "  " + p + "\n";
   summary += "runs not graded: " + std::to_string(notGraded) +
              "; outputs graded absent as links or no regular files: " + std::to_string(denied) +
-             "\nresults: " + results + "\n";
+             "\nresults: " + places.results + "\n";
   host.WriteOutput(summary);
   return notGraded == 0 ? kEveryRunGraded : kSomeRunNotGraded;
+}
+
+}  // namespace
+
+int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
+  Options options;
+  const std::string bad = ParseOptions(arguments, &options);
+  if (options.help) {
+    host.WriteOutput(kUsage);
+    return 0;
+  }
+  if (!bad.empty()) {
+    host.WriteError(std::string(kMe) + ": " + bad + "\n" + kUsage);
+    return kCannotGrade;
+  }
+  Places places;
+  if (!FindPlaces(host, options, &places)) return kCannotGrade;
+
+  ContestPlan plan = PlanContest(host, places.contest);
+  const std::string identity = ContestIdentity(host, plan, places.contest);
+  std::vector<GradedContestant> logged;
+  CheckResults(host, options, places, identity, &plan, &logged);
+  if (!plan.faults.empty()) {
+    ReportFaults(host, plan.faults);
+    return kCannotGrade;
+  }
+  if (!MakeResults(host, places, identity)) return kCannotGrade;
+
+  Slots done(plan.contestants.size());
+  for (size_t i = 0; i < done.size(); ++i) {
+    for (GradedContestant& g : logged) {
+      if (g.result.name == plan.contestants[i].name) {
+        done[i] = std::make_unique<GradedContestant>(std::move(g));
+        break;
+      }
+    }
+  }
+  bool logFailed = false;
+  GradeContestants(host, options, places, plan, done, &logFailed);
+
+  const ContestResults sheet = CollectResults(places, host.Separator(), done);
+  if (!WriteResults(host, places, identity, done, sheet) || logFailed) {
+    host.WriteError(std::string(kMe) + ": cannot write the results in \"" + places.results +
+                    "\"\n");
+    return kCannotGrade;
+  }
+  return Summarize(host, places, done, sheet);
 }
 
 }  // namespace ruv::contest
