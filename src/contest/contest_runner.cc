@@ -42,11 +42,17 @@ bool ParseCount(const std::string& text, long max, long* value) {
   return true;
 }
 
-// Reads the options; on a fault returns its message.
-std::string ParseOptions(const std::vector<std::string>& arguments, Options* options) {
+// Reads the options (on Windows "/?" asks for the usage too, as it does of
+// the system's own commands); on a fault returns its message.
+std::string ParseOptions(const std::vector<std::string>& arguments, bool windows,
+                         Options* options) {
   bool optionsEnd = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
+    if (windows && !optionsEnd && a == "/?") {
+      options->help = true;
+      continue;
+    }
     if (optionsEnd || a.size() < 2 || a[0] != '-') {
       options->positional.push_back(a);
       continue;
@@ -94,6 +100,14 @@ std::string ParseOptions(const std::vector<std::string>& arguments, Options* opt
   }
   if (options->positional.size() > 3) return "too many arguments";
   return "";
+}
+
+// A path without the separators that end it ("C:\R\t2\", ".../tr/"): the
+// same directory, named one way. A root ("/", "C:\") stays as it is.
+std::string WithoutEndSeparators(std::string path, char separator) {
+  auto ends = [&] { return path.back() == '/' || path.back() == separator; };
+  while (path.size() > 1 && ends() && !(path.size() == 3 && path[1] == ':')) path.pop_back();
+  return path;
 }
 
 std::string BaseName(std::string path, char separator) {
@@ -204,11 +218,13 @@ bool FindPlaces(ContestHost& host, const Options& options, Places* places) {
       host.WriteError(std::string(kMe) + ": the contest '" + contest + "' is no directory\n");
       return false;
   }
-  places->contest = host.AbsolutePath(contest);
+  places->contest = WithoutEndSeparators(host.AbsolutePath(contest), sep);
 
   // The results: as named, else NAME-results in the current directory.
-  places->results = host.AbsolutePath(
-      !argument(2).empty() ? argument(2) : BaseName(places->contest, sep) + "-results");
+  places->results = WithoutEndSeparators(
+      host.AbsolutePath(!argument(2).empty() ? argument(2)
+                                             : BaseName(places->contest, sep) + "-results"),
+      sep);
   places->logPath = places->results + "/" + kGradedLogName;
   places->contestants = places->results + "/contestants";
   return true;
@@ -241,6 +257,24 @@ void CheckResults(ContestHost& host, const Options& options, const Places& place
   } else if (host.KindOf(Parent(results, host.Separator()), true) != EntryKind::Directory) {
     plan->faults.push_back("results directory \"" + results +
                            "\": its parent directory does not exist");
+  }
+}
+
+// Adds to the plan's faults what cannot reach the grader's command line
+// as it is: its own path and the contestants' names (on Windows, what the
+// ANSI code page cannot hold).
+void CheckCommandLine(ContestHost& host, const Places& places, ContestPlan* plan) {
+  const std::string why = host.CommandLineFault(places.grader);
+  if (!why.empty()) {
+    plan->faults.push_back("grader \"" + places.grader + "\": its path cannot be handed to it: " +
+                           why + " (put the grader in a folder whose path it can hold)");
+  }
+  for (const PlannedContestant& contestant : plan->contestants) {
+    const std::string cannot = host.CommandLineFault(contestant.name);
+    if (!cannot.empty()) {
+      plan->faults.push_back("contestant \"" + contestant.name +
+                             "\": not a name the grader can be given here: " + cannot);
+    }
   }
 }
 
@@ -366,10 +400,12 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
 
 // What the sheets and the page show: the results in the plan's order,
 // whatever the order of grading.
-ContestResults CollectResults(const Places& places, char separator, const Slots& done) {
+ContestResults CollectResults(const Places& places, char separator, const ContestPlan& plan,
+                              const Slots& done) {
   ContestResults sheet;
   sheet.contestName = BaseName(places.contest, separator);
   for (int t = 0; t < kTestCount; ++t) sheet.tests.push_back(t);
+  sheet.problems = plan.notes;
   for (const std::unique_ptr<GradedContestant>& graded : done) {
     if (!graded) {
       sheet.incomplete = true;
@@ -430,7 +466,7 @@ int Summarize(ContestHost& host, const Places& places, const Slots& done,
 
 int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   Options options;
-  const std::string bad = ParseOptions(arguments, &options);
+  const std::string bad = ParseOptions(arguments, host.Separator() == '\\', &options);
   if (options.help) {
     host.WriteOutput(kUsage);
     return 0;
@@ -443,6 +479,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   if (!FindPlaces(host, options, &places)) return kCannotGrade;
 
   ContestPlan plan = PlanContest(host, places.contest);
+  CheckCommandLine(host, places, &plan);
   const std::string identity = ContestIdentity(host, plan, places.contest);
   std::vector<GradedContestant> logged;
   CheckResults(host, options, places, identity, &plan, &logged);
@@ -464,7 +501,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   bool logFailed = false;
   GradeContestants(host, options, places, plan, done, &logFailed);
 
-  const ContestResults sheet = CollectResults(places, host.Separator(), done);
+  const ContestResults sheet = CollectResults(places, host.Separator(), plan, done);
   if (!WriteResults(host, places, identity, done, sheet) || logFailed) {
     host.WriteError(std::string(kMe) + ": cannot write the results in \"" + places.results +
                     "\"\n");
