@@ -13,6 +13,7 @@
 #include "contest/contestant_grading.h"
 #include "contest/graded_log.h"
 #include "contest/standings.h"
+#include "contest/whole_number.h"
 
 namespace ruv::contest {
 namespace {
@@ -30,14 +31,9 @@ struct Options {
   bool help = false;
 };
 
-bool ParseCount(const std::string& text, long max, long* value) {
-  if (text.empty() || text.size() > 9) return false;
-  long v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < 1 || v > max) return false;
+bool ParseCount(const std::string& text, int max, int* value) {
+  int v = 0;
+  if (!ReadWholeNumber(text, &v) || v < 1 || v > max) return false;
   *value = v;
   return true;
 }
@@ -69,7 +65,7 @@ std::string ParseOptions(const std::vector<std::string>& arguments, Options* opt
       return false;
     };
     std::string v;
-    long n = 0;
+    int n = 0;
     if (a == "--") {
       optionsEnd = true;
     } else if (a == "-h" || a == "--help") {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "contest/whole_number.h"
+
 namespace ruv::contest {
 namespace {
 
@@ -23,11 +25,6 @@ std::string LastLine(const std::string& text) {
   std::string line = start == std::string::npos ? body : body.substr(start + 1);
   line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
   return line;
-}
-
-bool IsWholeNumber(const std::string& text) {
-  return !text.empty() && text.size() <= 9 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool StartsWith(const std::string& text, const std::string& start) {
@@ -217,12 +214,11 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       notGraded(what, what + ", " + left + ": " + shownReport);
       continue;
     }
-    if (!IsWholeNumber(points)) {
+    if (!ReadWholeNumber(points, &cell.points)) {
       notGraded("score line not a number",
                 "status 0, score line " + points + " is no number: " + shownReport);
       continue;
     }
-    cell.points = std::stoi(points);
     if (!VerdictOfOutput(printedText, cell.points, &cell.verdict)) {
       cell.points = 0;
       notGraded("unexpected output",

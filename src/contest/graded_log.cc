@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "contest/whole_number.h"
+
 namespace ruv::contest {
 namespace {
 
@@ -41,17 +43,6 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
-bool ToNumber(const std::string& text, int* value) {
-  if (text.empty() || text.size() > 9) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  *value = v;
-  return true;
-}
-
 bool Parse(const std::string& line, GradedContestant* graded) {
   const std::vector<std::string> f = Fields(line);
   size_t i = 0;
@@ -62,7 +53,7 @@ bool Parse(const std::string& line, GradedContestant* graded) {
   };
   auto number = [&](int* n) {
     std::string s;
-    return next(&s) && ToNumber(s, n);
+    return next(&s) && ReadWholeNumber(s, n);
   };
   std::string tag, name;
   int total = 0, complete = 0, tests = 0, problems = 0;
