@@ -123,10 +123,14 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
   std::sort(all.begin(), all.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
     return ComesBefore(a.name, b.name);
   });
+  // A contestant's directory is one of its own: a link to a directory (the
+  // reference directory, another contestant, a place outside the contest)
+  // is never followed.
   std::vector<bool> isDirectory;
   for (const DirectoryEntry& entry : all) {
     const std::string directory = Join(contestants, entry.name);
-    isDirectory.push_back(host.KindOf(directory, true) == EntryKind::Directory);
+    isDirectory.push_back(entry.kind != EntryKind::Link &&
+                          host.KindOf(directory, true) == EntryKind::Directory);
     if (!isDirectory.back()) continue;
     if (!IsGradableName(entry.name)) {
       plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + kBadName);
@@ -151,9 +155,17 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
     plan.contestants.push_back(std::move(planned));
   }
   for (size_t i = 0; i < all.size(); ++i) {
-    if (!isDirectory[i]) {
-      plan.faults.push_back("contestant \"" + ShownName(all[i].name) + "\": not a directory");
+    if (isDirectory[i]) continue;
+    const std::string shown = "contestant \"" + ShownName(all[i].name) + "\": ";
+    if (all[i].kind != EntryKind::Link) {
+      plan.faults.push_back(shown + "not a directory");
+      continue;
     }
+    const std::string path = Join(contestants, all[i].name);
+    const bool toDirectory = host.KindOf(path, true) == EntryKind::Directory;
+    plan.faults.push_back(
+        shown + "a symbolic link" + (toDirectory ? " to the directory \"" : " to \"") +
+        ShownName(host.LinkTarget(path)) + "\", never followed (make it a directory of its own)");
   }
   return plan;
 }

@@ -2,6 +2,7 @@
 // side-by-side grading, the progress shown and the results written.
 #include "contest/contest_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -116,22 +117,60 @@ void RemoveSpares(ContestHost& host, const std::string& results) {
 }
 
 // What a resume must find as it was: the contest, each reference's bytes
-// and the contestants' names, each field after its length. (The grader may
-// be named another way, or be a wrapper of the same grader.)
-std::string ContestIdentity(ContestHost& host, const ContestPlan& plan,
-                            const std::string& contest) {
+// as the check read them and the contestants' names, each field after its
+// length. (The grader is kept beside it in the log's heading.)
+std::string ContestIdentity(const ContestPlan& plan, const std::string& contest) {
   std::string identity;
   auto put = [&](const std::string& field) {
     identity += std::to_string(field.size()) + ":" + field;
   };
   put(contest);
-  for (const std::string& reference : plan.references) {
-    const std::optional<std::string> bytes =
-        reference.empty() ? std::nullopt : host.ReadWholeFile(reference);
-    bytes ? put(*bytes) : put("-");
+  for (int t = 0; t < kTestCount; ++t) {
+    plan.references[t].empty() ? put("-") : put(plan.referenceBytes[t]);
   }
   for (const PlannedContestant& contestant : plan.contestants) put(contestant.name);
   return identity;
+}
+
+// A moment as the sheets show it: "2026-06-14 09:30 UTC".
+std::string UtcText(long long seconds) {
+  long long days = seconds / 86400, rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // The civil date of a day counted from 1970-01-01, in eras of 400 years
+  // of the Gregorian calendar, each year begun on 1 March.
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long dayOfEra = days - era * 146097;
+  const long long yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long shifted = (5 * dayOfYear + 2) / 153;
+  const long long day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+  const long long month = shifted < 10 ? shifted + 3 : shifted - 9;
+  const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  char text[128];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld UTC", year, month, day,
+                rest / 3600, rest / 60 % 60);
+  return text;
+}
+
+// When a grading begins, as UTC text: the time of day, or the moment that
+// SOURCE_DATE_EPOCH names when it is set (for results of fixed bytes); on a
+// fault its message.
+std::string GradingBegins(ContestHost& host, std::string* fault) {
+  const std::optional<std::string> fixed = host.Environment("SOURCE_DATE_EPOCH");
+  if (!fixed) return UtcText(host.WallClock());
+  long long seconds = 0;
+  // At most the last second of the year 9999.
+  if (!ReadWholeNumber(*fixed, &seconds, 12) || seconds > 253402300799) {
+    *fault = "SOURCE_DATE_EPOCH \"" + ShownName(*fixed) +
+             "\": not a whole number of seconds since 1970-01-01 00:00 UTC, up to the year 9999";
+    return "";
+  }
+  return UtcText(seconds);
 }
 
 std::string Clock(double seconds) {
@@ -148,7 +187,30 @@ struct Places {
   std::string results;  // absolute
   std::string logPath;
   std::string contestants;  // the results' directory of contestants
+  bool resultsGiven = false;
 };
+
+// Whether a path is a directory or lies in it, both full paths; a Windows
+// path's letters compared ignoring case, as Windows names them.
+bool IsWithin(const std::string& path, const std::string& directory, char separator) {
+  auto same = [separator](char a, char b) {
+    if (separator == '\\') {
+      if (a == '/') a = '\\';
+      if (b == '/') b = '\\';
+      if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+      if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    }
+    return a == b;
+  };
+  if (path.size() < directory.size() ||
+      !std::equal(directory.begin(), directory.end(), path.begin(), same)) {
+    return false;
+  }
+  if (path.size() == directory.size()) return true;
+  const char next = path[directory.size()];
+  return next == '/' || next == separator || directory.back() == '/' ||
+         directory.back() == separator;
+}
 
 // The grader, the contest and the results as the command line names them;
 // false, with the message written, when the grader or the contest is not
@@ -187,42 +249,103 @@ bool FindPlaces(ContestHost& host, const Options& options, Places* places) {
   }
   places->contest = host.AbsolutePath(contest);
 
-  // The results: as named, else NAME-results in the current directory.
-  places->results = host.AbsolutePath(
-      !argument(2).empty() ? argument(2) : BaseName(places->contest, sep) + "-results");
+  // The results: as named, else NAME-results in the current directory;
+  // when not there yet, its parent's full path and its name.
+  std::string results =
+      !argument(2).empty() ? argument(2) : BaseName(places->contest, sep) + "-results";
+  while (results.size() > 1 && (results.back() == '/' || results.back() == sep)) {
+    results.pop_back();
+  }
+  const bool bare = results.find_first_of(std::string("/") + sep) == std::string::npos;
+  places->results = bare || host.KindOf(results, false) != EntryKind::Missing
+                        ? host.AbsolutePath(results)
+                        : host.AbsolutePath(Parent(results, sep)) + sep + BaseName(results, sep);
+  places->resultsGiven = !argument(2).empty();
   places->logPath = places->results + "/" + kGradedLogName;
   places->contestants = places->results + "/contestants";
   return true;
 }
 
 // Adds to the plan's faults what stops grading into the results directory,
-// and reads what a resumed grading finished before into logged.
+// and reads what a resumed grading finished before into logged; a resumed
+// grading keeps the time its log's heading began.
 void CheckResults(ContestHost& host, const Options& options, const Places& places,
-                  const std::string& identity, ContestPlan* plan,
-                  std::vector<GradedContestant>* logged) {
+                  LogHeading* heading, ContestPlan* plan, std::vector<GradedContestant>* logged) {
   const std::string& results = places.results;
-  const EntryKind resultsKind = host.KindOf(results, false);
-  if (resultsKind != EntryKind::Missing && !options.resume) {
-    plan->faults.push_back("results directory \"" + results +
-                           "\": exists already (remove it, name another, or give --resume)");
-  } else if (resultsKind != EntryKind::Missing) {
-    const std::optional<std::string> log = host.ReadWholeFile(places.logPath);
-    if (resultsKind != EntryKind::Directory || !log) {
-      plan->faults.push_back("results directory \"" + results +
-                             "\": holds no results of this program to resume");
-    } else if (!LogIsFor(*log, identity)) {
-      plan->faults.push_back(
-          "results directory \"" + results +
-          "\": was graded from another contest, or from one changed since (its "
-          "references or its contestants), so it cannot be graded on; grade anew "
-          "into another directory");
-    } else {
-      *logged = ReadGradedLog(*log);
-    }
-  } else if (host.KindOf(Parent(results, host.Separator()), true) != EntryKind::Directory) {
-    plan->faults.push_back("results directory \"" + results +
-                           "\": its parent directory does not exist");
+  const std::string shown = "results directory \"" + results + "\": ";
+  if (IsWithin(results, places.contest, host.Separator())) {
+    plan->faults.push_back(
+        shown + "inside the contest \"" + places.contest +
+        "\", which the next grading would read as part of the contest" +
+        (places.resultsGiven ? "; name one outside it" : "; name one outside it as RESULTS"));
+    return;
   }
+  const EntryKind resultsKind = host.KindOf(results, false);
+  if (options.resume && resultsKind == EntryKind::Missing) {
+    plan->faults.push_back(shown +
+                           "does not exist, so there is nothing to resume (leave out --resume "
+                           "to grade anew)");
+    return;
+  }
+  if (!options.resume) {
+    if (resultsKind != EntryKind::Missing) {
+      plan->faults.push_back(shown + "exists already (remove it, name another, or give --resume)");
+    } else if (host.KindOf(Parent(results, host.Separator()), true) != EntryKind::Directory) {
+      plan->faults.push_back(shown + "its parent directory does not exist");
+    }
+    return;
+  }
+  const std::optional<std::string> log =
+      resultsKind == EntryKind::Directory ? host.ReadWholeFile(places.logPath) : std::nullopt;
+  bool fromOlderRunner = false;
+  const std::optional<LogHeading> begun =
+      log ? ReadLogHeading(*log, &fromOlderRunner) : std::nullopt;
+  if (!begun) {
+    plan->faults.push_back(
+        shown + (fromOlderRunner
+                     ? "was graded by an older ruv-grade-contest, whose graded.log names "
+                       "neither the grader nor when the grading began, so it cannot be "
+                       "graded on; grade anew into another directory"
+                     : "holds no results of this program to resume"));
+  } else if (begun->contestSum != heading->contestSum) {
+    plan->faults.push_back(
+        shown +
+        "was graded from another contest, or from one changed since (its references or its "
+        "contestants), so it cannot be graded on; grade anew into another directory");
+  } else if (begun->grader != heading->grader || begun->graderSum != heading->graderSum) {
+    plan->faults.push_back(shown + "was graded with another grader, \"" + begun->grader +
+                           "\", or with one changed since, so it cannot be graded on with \"" +
+                           heading->grader +
+                           "\"; resume with that grader, or grade anew into another directory");
+  } else {
+    heading->began = begun->began;
+    *logged = ReadGradedLog(*log);
+  }
+}
+
+// The check's runs: each reference graded against itself in a scratch
+// directory outside the contest and its results, removed after; the faults
+// found go to the plan's. False, with the message written, at an interrupt.
+bool CheckReferencesAside(ContestHost& host, const Options& options, const Places& places,
+                          ContestPlan* plan) {
+  const std::string scratch = host.MakeScratchDirectory();
+  if (scratch.empty()) {
+    plan->faults.push_back(
+        "the references cannot be graded against themselves: no scratch directory can be made "
+        "among the system's temporary files");
+    return true;
+  }
+  bool stopped = false;
+  GradingSettings settings{places.grader, options.timeLimitSeconds, "", [] {}};
+  const std::vector<std::string> faults = CheckReferences(host, *plan, settings, scratch, &stopped);
+  host.RemoveAll(scratch);
+  if (stopped) {
+    host.WriteError(std::string(kMe) +
+                    ": interrupted at the check; nothing was graded or written\n");
+    return false;
+  }
+  plan->faults.insert(plan->faults.end(), faults.begin(), faults.end());
+  return true;
 }
 
 // Every fault at once, before anything is graded.
@@ -234,10 +357,10 @@ void ReportFaults(ContestHost& host, const std::vector<std::string>& faults) {
 
 // Makes the results directory, or the contestants' directory that a
 // resumed one lacks; false, with the message written, when it cannot.
-bool MakeResults(ContestHost& host, const Places& places, const std::string& identity) {
+bool MakeResults(ContestHost& host, const Places& places, const std::string& headingLine) {
   if (host.KindOf(places.results, false) == EntryKind::Missing) {
     if (!host.MakeDirectory(places.results) || !host.MakeDirectory(places.contestants) ||
-        !host.AppendDurably(places.logPath, ContestLogLine(identity))) {
+        !host.AppendDurably(places.logPath, headingLine)) {
       host.WriteError(std::string(kMe) + ": cannot make the results directory \"" + places.results +
                       "\"\n");
       return false;
@@ -347,9 +470,11 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
 
 // What the sheets and the page show: the results in the plan's order,
 // whatever the order of grading.
-ContestResults CollectResults(const Places& places, char separator, const Slots& done) {
+ContestResults CollectResults(const Places& places, char separator, const std::string& began,
+                              const Slots& done) {
   ContestResults sheet;
   sheet.contestName = BaseName(places.contest, separator);
+  sheet.gradedAt = began;
   for (int t = 0; t < kTestCount; ++t) sheet.tests.push_back(t);
   for (const std::unique_ptr<GradedContestant>& graded : done) {
     if (!graded) {
@@ -364,9 +489,9 @@ ContestResults CollectResults(const Places& places, char separator, const Slots&
 
 // The log in the plan's order too, then the sheets and the page, each
 // written whole; false when any of them could not be.
-bool WriteResults(ContestHost& host, const Places& places, const std::string& identity,
+bool WriteResults(ContestHost& host, const Places& places, const std::string& headingLine,
                   const Slots& done, const ContestResults& sheet) {
-  std::string log = ContestLogLine(identity);
+  std::string log = headingLine;
   for (const std::unique_ptr<GradedContestant>& graded : done) {
     if (graded) log += GradedLogLine(*graded);
   }
@@ -424,14 +549,28 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   if (!FindPlaces(host, options, &places)) return kCannotGrade;
 
   ContestPlan plan = PlanContest(host, places.contest);
-  const std::string identity = ContestIdentity(host, plan, places.contest);
+  if (!CheckReferencesAside(host, options, places, &plan)) return kInterrupted;
+  LogHeading heading;
+  heading.contestSum = CheckSum(ContestIdentity(plan, places.contest));
+  heading.grader = places.grader;
+  std::string fault;
+  heading.began = GradingBegins(host, &fault);
+  if (!fault.empty()) plan.faults.push_back(fault);
+  if (const std::optional<std::string> grader = host.ReadWholeFile(places.grader)) {
+    heading.graderSum = CheckSum(*grader);
+  } else {
+    plan.faults.push_back("grader \"" + places.grader +
+                          "\": cannot be read (a check sum of its bytes is kept in " +
+                          kGradedLogName + ")");
+  }
   std::vector<GradedContestant> logged;
-  CheckResults(host, options, places, identity, &plan, &logged);
+  CheckResults(host, options, places, &heading, &plan, &logged);
   if (!plan.faults.empty()) {
     ReportFaults(host, plan.faults);
     return kCannotGrade;
   }
-  if (!MakeResults(host, places, identity)) return kCannotGrade;
+  const std::string headingLine = LogHeadingLine(heading);
+  if (!MakeResults(host, places, headingLine)) return kCannotGrade;
 
   Slots done(plan.contestants.size());
   for (size_t i = 0; i < done.size(); ++i) {
@@ -445,8 +584,8 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   bool logFailed = false;
   GradeContestants(host, options, places, plan, done, &logFailed);
 
-  const ContestResults sheet = CollectResults(places, host.Separator(), done);
-  if (!WriteResults(host, places, identity, done, sheet) || logFailed) {
+  const ContestResults sheet = CollectResults(places, host.Separator(), heading.began, done);
+  if (!WriteResults(host, places, headingLine, done, sheet) || logFailed) {
     host.WriteError(std::string(kMe) + ": cannot write the results in \"" + places.results +
                     "\"\n");
     return kCannotGrade;

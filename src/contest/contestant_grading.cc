@@ -10,6 +10,8 @@ namespace {
 
 const char kScoreFile[] = "PUNCTAJ.TXT";
 const char kOutputFile[] = "ruv.out";
+// The contestant's name in the check's runs.
+const char kCheckName[] = "reference";
 
 // The lines of a file as wc -l counts them: its line feeds.
 long LineCount(const std::optional<std::string>& text) {
@@ -53,6 +55,23 @@ void TakeBack(ContestHost& host, const std::string& path, const std::string& spa
   }
 }
 
+// What the grader prints, and all it prints, when the answer it is given
+// holds a text that is no whole number: the report of code 106 at its
+// reading of ruv.out.
+const char kNoNumberReport[] = "Runtime error 106 at 0000:0113.\r\n";
+
+std::string VerdictWord(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Correct: return "correct";
+    case Verdict::Incorrect: return "incorrect";
+    case Verdict::Absent:
+    case Verdict::AbsentNotRegular: return "absent";
+    case Verdict::NoNumber: return "no whole number";
+    case Verdict::NotGraded: break;
+  }
+  return "not graded";
+}
+
 std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
   switch (outcome.end) {
     case RunOutcome::End::Exited: return "status " + std::to_string(outcome.status);
@@ -62,6 +81,61 @@ std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
     case RunOutcome::End::NotStarted: break;
   }
   return "not started";
+}
+
+// What one run of a test came to, from how it ended, the score file's
+// lines before it and the score file and the text it printed after it.
+struct RunReading {
+  TestResult cell;
+  bool graded = false;
+  // For the problem list, after the name and the test: what a run not
+  // graded did, or of a graded one what the operator should know.
+  std::string problem;
+};
+
+RunReading ReadRun(int test, const RunOutcome& outcome, long linesBefore,
+                   const std::optional<std::string>& scores, const std::string& printedText,
+                   int timeLimitSeconds) {
+  RunReading reading;
+  TestResult& cell = reading.cell;
+  cell.test = test;
+  std::string points;
+  if (LineCount(scores) == linesBefore + 1) points = LastLine(*scores);
+  const std::string report = LastLine(printedText);
+  const std::string shownReport = StartsWith(report, "Runtime error ") ? report : "no report";
+  const std::string left =
+      points.empty() ? "no score line" : "score line " + points + " not counted";
+  const std::string what = Describe(outcome, timeLimitSeconds);
+  const bool exited = outcome.end == RunOutcome::End::Exited;
+  if (exited && outcome.status == 106 && LineCount(scores) == linesBefore &&
+      printedText == kNoNumberReport) {
+    // The contestant's answer is a text: the grader's own verdict of it,
+    // no points and no score line.
+    cell.verdict = Verdict::NoNumber;
+    reading.graded = true;
+    reading.problem = "no whole number, 0 points: " + report;
+    return reading;
+  }
+  if (!exited || outcome.status != 0 || points.empty()) {
+    cell.note = what;
+    reading.problem = what + ", " + left + ": " + shownReport;
+    return reading;
+  }
+  if (!ReadWholeNumber(points, &cell.points)) {
+    cell.points = 0;
+    cell.note = "score line not a number";
+    reading.problem = "status 0, score line " + points + " is no number: " + shownReport;
+    return reading;
+  }
+  if (!VerdictOfOutput(printedText, cell.points, &cell.verdict)) {
+    cell.points = 0;
+    cell.verdict = Verdict::NotGraded;
+    cell.note = "unexpected output";
+    reading.problem = "status 0, score line " + points + " not counted: unexpected output";
+    return reading;
+  }
+  reading.graded = true;
+  return reading;
 }
 
 }  // namespace
@@ -116,9 +190,10 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   const std::string score = work + "/" + kScoreFile;
   const std::string output = work + "/" + kOutputFile;
   // The files that the runs are given live in the worker's spare directory
-  // between contestants and are moved in and out, made afresh from the
-  // contest's files for each contestant, each reference before the first
-  // run and each output just before its run. No run then makes or deletes
+  // between contestants and are moved in and out, made afresh for each
+  // contestant: each reference before the first run, from the bytes read at
+  // the check (a reference changed since is never seen), and each output,
+  // copied from the contest, just before its run. No run then makes or deletes
   // a file but its own verdict text: a file system that is slow to make a
   // file beside files just deleted (ext4) costs nothing more, and each
   // grader's sync finds little else to put on disk.
@@ -128,9 +203,8 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   for (int t = 0; t < kTestCount; ++t) {
     const std::string reference = std::to_string(t) + ".OUT";
     spareReferences[t] = settings.spares + "/" + reference;
-    placed[t] =
-        host.CopyOneFile(plan.references[t], spareReferences[t], true) == CopyResult::Copied &&
-        host.RenameEntry(spareReferences[t], work + "/" + reference);
+    placed[t] = host.WriteRunFile(spareReferences[t], plan.referenceBytes[t]) &&
+                host.RenameEntry(spareReferences[t], work + "/" + reference);
   }
   auto takeBackEverything = [&] {
     for (int t = 0; t < kTestCount; ++t) {
@@ -157,7 +231,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     };
 
     if (!placed[t]) {
-      notGraded("reference not copied", "not graded: the reference could not be copied");
+      notGraded("reference not written", "not graded: the reference could not be written");
       continue;
     }
     bool denied = false;
@@ -200,31 +274,15 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     const RunOutcome outcome =
         host.Run({settings.grader, {test, name}, work, printed, settings.timeLimitSeconds});
     settings.afterRun();
-    const std::optional<std::string> scores = host.ReadWholeFile(score);
-    std::string points;
-    if (LineCount(scores) == before + 1) points = LastLine(*scores);
-
-    const std::string printedText = host.ReadWholeFile(printed).value_or("");
-    const std::string report = LastLine(printedText);
-    const std::string shownReport = StartsWith(report, "Runtime error ") ? report : "no report";
-    const std::string left =
-        points.empty() ? "no score line" : "score line " + points + " not counted";
-    const std::string what = Describe(outcome, settings.timeLimitSeconds);
-    if (outcome.end != RunOutcome::End::Exited || outcome.status != 0 || points.empty()) {
-      notGraded(what, what + ", " + left + ": " + shownReport);
+    RunReading reading =
+        ReadRun(t, outcome, before, host.ReadWholeFile(score),
+                host.ReadWholeFile(printed).value_or(""), settings.timeLimitSeconds);
+    cell = reading.cell;
+    if (!reading.graded) {
+      notGraded(cell.note, reading.problem);
       continue;
     }
-    if (!ReadWholeNumber(points, &cell.points)) {
-      notGraded("score line not a number",
-                "status 0, score line " + points + " is no number: " + shownReport);
-      continue;
-    }
-    if (!VerdictOfOutput(printedText, cell.points, &cell.verdict)) {
-      cell.points = 0;
-      notGraded("unexpected output",
-                "status 0, score line " + points + " not counted: unexpected output");
-      continue;
-    }
+    if (!reading.problem.empty()) note(head + reading.problem);
     if (denied && cell.verdict == Verdict::Absent) cell.verdict = Verdict::AbsentNotRegular;
     result.total += cell.points;
     result.tests.push_back(cell);
@@ -232,6 +290,87 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   takeBackEverything();
   if (!result.complete) result.total = 0;
   return graded;
+}
+
+std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
+                                         const GradingSettings& settings,
+                                         const std::string& scratch, bool* stopped) {
+  *stopped = false;
+  std::vector<std::string> faults;
+  // Each reference graded against itself, in test order: a test and what
+  // its run did, for those not graded right.
+  std::vector<std::pair<int, std::string>> failed;
+  int checked = 0;
+  for (int t = 0; t < kTestCount; ++t) {
+    if (plan.references[t].empty()) continue;
+    if (host.Interrupted()) {
+      *stopped = true;
+      return faults;
+    }
+    const std::string test = std::to_string(t);
+    const std::string reference = "reference " + test + ".OUT: ";
+    const std::string dir = scratch + "/" + test;
+    const std::string copy = dir + "/" + test + ".OUT";
+    if (!host.MakeDirectory(dir)) {
+      faults.push_back(reference + "cannot be graded against itself: cannot write into \"" +
+                       scratch + "\"");
+      return faults;
+    }
+    // Read once, from a copy (a link to the reference is followed).
+    const std::optional<std::string> bytes =
+        host.CopyOneFile(plan.references[t], copy, true) == CopyResult::Copied
+            ? host.ReadWholeFile(copy)
+            : std::nullopt;
+    if (!bytes) {
+      faults.push_back(reference + "cannot be read");
+      continue;
+    }
+    plan.referenceBytes[t] = *bytes;
+    if (!host.WriteRunFile(dir + "/" + kOutputFile, *bytes)) {
+      faults.push_back(reference + "cannot be graded against itself: cannot write into \"" +
+                       scratch + "\"");
+      return faults;
+    }
+    const RunOutcome outcome = host.Run({settings.grader,
+                                         {test, kCheckName},
+                                         dir,
+                                         dir + "/" + test + ".txt",
+                                         settings.timeLimitSeconds});
+    if (outcome.end == RunOutcome::End::NotStarted) {
+      faults.push_back("grader \"" + settings.grader +
+                       "\": does not start (is it a script whose #! interpreter is missing?)");
+      return faults;
+    }
+    ++checked;
+    const std::string printed = host.ReadWholeFile(dir + "/" + test + ".txt").value_or("");
+    const RunReading reading = ReadRun(t, outcome, 0, host.ReadWholeFile(dir + "/" + kScoreFile),
+                                       printed, settings.timeLimitSeconds);
+    if (reading.graded && reading.cell.verdict == Verdict::Correct) continue;
+    if (outcome.end == RunOutcome::End::Exited && outcome.status == 106) {
+      // Given the reference as the answer too, the grader reads no number
+      // in it.
+      faults.push_back(reference +
+                       "holds no whole number (graded against itself: " + LastLine(printed) + ")");
+    } else {
+      failed.push_back(
+          {t, reading.graded ? "graded " + VerdictWord(reading.cell.verdict) : reading.problem});
+    }
+  }
+  // A grader that fails every run the same way is named once.
+  const bool allAlike = static_cast<int>(failed.size()) == checked && checked > 1 &&
+                        std::all_of(failed.begin(), failed.end(), [&](const auto& f) {
+                          return f.second == failed.front().second;
+                        });
+  if (allAlike) {
+    faults.push_back("grader \"" + settings.grader +
+                     "\": grades no reference against itself: " + failed.front().second);
+  } else {
+    for (const auto& [t, what] : failed) {
+      faults.push_back("reference " + std::to_string(t) +
+                       ".OUT: the grader does not grade it right against itself: " + what);
+    }
+  }
+  return faults;
 }
 
 }  // namespace ruv::contest

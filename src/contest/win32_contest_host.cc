@@ -162,6 +162,50 @@ class Win32Host final : public ContestHost {
     return false;
   }
 
+  bool WriteRunFile(const std::string& path, const std::string& bytes) override {
+    // A reparse point there is removed, never followed.
+    const std::string native = Native(path);
+    const DWORD attributes = GetFileAttributesA(native.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        !DeleteFileA(native.c_str()) && !RemoveDirectoryA(native.c_str())) {
+      return false;
+    }
+    HANDLE h = CreateFileA(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = WriteAll(h, bytes.data(), bytes.size());
+    return CloseHandle(h) && ok;
+  }
+
+  std::string LinkTarget(const std::string& path) override {
+    // Where the reparse point leads, as the system resolves it.
+    HANDLE h =
+        CreateFileA(Native(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "";
+    char target[MAX_PATH * 4];
+    const DWORD n = GetFinalPathNameByHandleA(h, target, sizeof target, FILE_NAME_NORMALIZED);
+    CloseHandle(h);
+    if (n == 0 || n >= sizeof target) return "";
+    std::string shown(target, n);
+    if (shown.rfind("\\\\?\\", 0) == 0) shown.erase(0, 4);
+    return shown;
+  }
+
+  std::string MakeScratchDirectory() override {
+    char temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathA(sizeof temp, temp);
+    if (n == 0 || n > MAX_PATH) return "";
+    static std::atomic<unsigned> made{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string path = std::string(temp, n) + "ruv-grade-contest." +
+                               std::to_string(GetCurrentProcessId()) + "." + std::to_string(made++);
+      if (CreateDirectoryA(path.c_str(), nullptr)) return path;
+      if (GetLastError() != ERROR_ALREADY_EXISTS) return "";
+    }
+    return "";
+  }
+
   bool AppendDurably(const std::string& path, const std::string& bytes) override {
     // Shared for writing: the workers append to the log at the same time,
     // each line in one write at the end.
@@ -265,6 +309,22 @@ class Win32Host final : public ContestHost {
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
   }
   bool Interrupted() override { return interrupted.load(); }
+
+  std::optional<std::string> Environment(const std::string& name) override {
+    char value[4096];
+    const DWORD n = GetEnvironmentVariableA(name.c_str(), value, sizeof value);
+    if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string(value, n < sizeof value ? n : 0);
+  }
+
+  long long WallClock() override {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    // From 100 ns steps since 1601 to seconds since 1970.
+    return static_cast<long long>((ticks - 116444736000000000ull) / 10000000ull);
+  }
 
   double Now() override { return static_cast<double>(GetTickCount64()) / 1000.0; }
 
