@@ -239,7 +239,7 @@ TEST(ContestRunner, TheDigitsZeroAndNineServeInNamesAndOptionValues) {
     limits.push_back(r.timeLimitSeconds);
     return FakeContestHost::RealGrader(h, r);
   };
-  EXPECT_EQ(Grade(host, {"-j", "10", "--time-limit", "30", "ruv-grader", "/c", "r"}),
+  ASSERT_EQ(Grade(host, {"-j", "10", "--time-limit", "30", "ruv-grader", "/c", "r"}),
             kEveryRunGraded)
       << host.error;
   EXPECT_EQ(host.Find("/home/r/scores.csv")->bytes.substr(88),
