@@ -432,8 +432,10 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
         for (const TestResult& t : graded->result.tests) {
           line += t.verdict == Verdict::NotGraded ? '!' : '.';
         }
-        line += graded->result.complete ? " " + std::to_string(graded->result.total)
-                                        : std::string(" incomplete");
+        line += graded->result.complete
+                    ? " " + std::to_string(graded->result.total)
+                    : " no total: " + std::to_string(graded->notGraded) +
+                          (graded->notGraded == 1 ? " run not graded" : " runs not graded");
       }
       const std::lock_guard<std::mutex> lock(shared);
       const size_t position = ++finished;
@@ -514,7 +516,7 @@ int Summarize(ContestHost& host, const Places& places, const Slots& done,
     host.WriteError(std::string("\n") + kMe + ": interrupted; " +
                     std::to_string(sheet.contestants.size()) + " of " + std::to_string(count) +
                     (count == 1 ? " contestant" : " contestants") + " graded so far, in " +
-                    places.results + ", marked incomplete; give --resume to grade the rest\n");
+                    places.results + ", marked interrupted; give --resume to grade the rest\n");
     return kInterrupted;
   }
   int notGraded = 0, denied = 0;

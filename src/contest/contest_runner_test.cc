@@ -93,7 +93,8 @@ TEST(ContestRunner, AResumedContestEndsWithTheFilesOfOneNeverInterrupted) {
     host.interruptAtRun = at;
     EXPECT_EQ(Grade(host, {"-j", "1", "ruv-grader", "/c", "r"}), kInterrupted) << at;
     for (const char* sheet : kSheets) {
-      EXPECT_NE(host.Find(std::string("/home/r/") + sheet)->bytes.find("INCOMPLETE"),
+      EXPECT_NE(host.Find(std::string("/home/r/") + sheet)
+                    ->bytes.find("INTERRUPTED: grading was stopped"),
                 std::string::npos)
           << sheet << " after an interrupt at run " << at;
     }

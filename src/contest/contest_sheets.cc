@@ -20,7 +20,7 @@ std::string CsvHeading(const ContestResults& results, bool withTotal) {
 
 std::string CsvMark(const ContestResults& results, bool withTotal) {
   if (!results.incomplete) return "";
-  return kIncompleteMark + std::string(results.tests.size() + (withTotal ? 1 : 0), ',') + "\r\n";
+  return kInterruptedMark + std::string(results.tests.size() + (withTotal ? 1 : 0), ',') + "\r\n";
 }
 
 // A CSV sheet: the heading, a row per contestant with a cell per test (and
@@ -40,7 +40,8 @@ std::string CsvSheet(const ContestResults& results, bool withTotal,
 
 }  // namespace
 
-const char kIncompleteMark[] = "INCOMPLETE: grading was stopped before every contestant was graded";
+const char kInterruptedMark[] =
+    "INTERRUPTED: grading was stopped before every contestant was graded";
 
 std::string VerdictText(const TestResult& test) {
   switch (test.verdict) {
@@ -67,7 +68,7 @@ std::string TotalsSheet(const ContestResults& results) {
     }
     sheet += Padded(c.complete ? std::to_string(c.total) : "-", 7, false) + "\n";
   }
-  if (results.incomplete) sheet += std::string(kIncompleteMark) + "\n";
+  if (results.incomplete) sheet += std::string(kInterruptedMark) + "\n";
   return sheet;
 }
 
@@ -92,7 +93,7 @@ std::string VerdictsSheet(const ContestResults& results) {
 
 std::string ProblemsSheet(const ContestResults& results) {
   std::string sheet;
-  if (results.incomplete) sheet += std::string(kIncompleteMark) + "\n";
+  if (results.incomplete) sheet += std::string(kInterruptedMark) + "\n";
   for (const std::string& line : results.problems) sheet += line + "\n";
   return sheet;
 }

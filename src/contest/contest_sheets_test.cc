@@ -36,7 +36,7 @@ TEST(ContestSheets, ShowRunsNotGradedAsNoPointsAndKeepTheirLayout) {
 TEST(ContestSheets, MarkIncompleteResultsInEverySheet) {
   ContestResults results = TwoContestants();
   results.incomplete = true;
-  const std::string mark = kIncompleteMark;
+  const std::string mark = kInterruptedMark;
   EXPECT_EQ(TotalsSheet(results).substr(TotalsSheet(results).size() - mark.size() - 1),
             mark + "\n");
   // The mark is a row of its own, with as many fields as the others.
