@@ -139,8 +139,13 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
     PlannedContestant planned;
     planned.name = entry.name;
     planned.directory = directory;
-    std::vector<DirectoryEntry> files =
-        host.ListDirectory(directory).value_or(std::vector<DirectoryEntry>{});
+    const std::optional<std::vector<DirectoryEntry>> listed = host.ListDirectory(directory);
+    if (!listed) {
+      // Never graded as a contestant without outputs.
+      plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": cannot be read");
+      continue;
+    }
+    const std::vector<DirectoryEntry>& files = *listed;
     std::vector<bool> used(files.size(), false);
     for (int t = 0; t < kTestCount; ++t) {
       const DirectoryEntry* output = FindEntry(files, std::to_string(t) + ".out");

@@ -109,11 +109,17 @@ std::string Parent(const std::string& path, char separator) {
 // contestants are graded.
 const char kSpares[] = ".spare-";
 
-void RemoveSpares(ContestHost& host, const std::string& results) {
-  for (const DirectoryEntry& e :
-       host.ListDirectory(results).value_or(std::vector<DirectoryEntry>{})) {
-    if (e.name.compare(0, sizeof kSpares - 1, kSpares) == 0) host.RemoveAll(results + "/" + e.name);
+// Removes them; false when some may be left.
+bool RemoveSpares(ContestHost& host, const std::string& results) {
+  const std::optional<std::vector<DirectoryEntry>> entries = host.ListDirectory(results);
+  if (!entries) return false;
+  bool removed = true;
+  for (const DirectoryEntry& e : *entries) {
+    if (e.name.compare(0, sizeof kSpares - 1, kSpares) == 0) {
+      removed = host.RemoveAll(results + "/" + e.name) && removed;
+    }
   }
+  return removed;
 }
 
 // What a resume must find as it was: the contest, each reference's bytes
@@ -295,12 +301,14 @@ void CheckResults(ContestHost& host, const Options& options, const Places& place
     }
     return;
   }
-  const std::optional<std::string> log =
-      resultsKind == EntryKind::Directory ? host.ReadWholeFile(places.logPath) : std::nullopt;
+  const FileBytes log = resultsKind == EntryKind::Directory ? host.ReadWholeFile(places.logPath)
+                                                            : FileBytes{FileBytes::Missing, "", ""};
   bool fromOlderRunner = false;
   const std::optional<LogHeading> begun =
-      log ? ReadLogHeading(*log, &fromOlderRunner) : std::nullopt;
-  if (!begun) {
+      log.status == FileBytes::Read ? ReadLogHeading(log.bytes, &fromOlderRunner) : std::nullopt;
+  if (log.status == FileBytes::Failed) {
+    plan->faults.push_back(shown + "its " + kGradedLogName + " cannot be read: " + log.reason);
+  } else if (!begun) {
     plan->faults.push_back(
         shown + (fromOlderRunner
                      ? "was graded by an older ruv-grade-contest, whose graded.log names "
@@ -319,7 +327,7 @@ void CheckResults(ContestHost& host, const Options& options, const Places& place
                            "\"; resume with that grader, or grade anew into another directory");
   } else {
     heading->began = begun->began;
-    *logged = ReadGradedLog(*log);
+    *logged = ReadGradedLog(log.bytes);
   }
 }
 
@@ -356,32 +364,68 @@ void ReportFaults(ContestHost& host, const std::vector<std::string>& faults) {
 }
 
 // Makes the results directory, or the contestants' directory that a
-// resumed one lacks; false, with the message written, when it cannot.
+// resumed one lacks; false, with the message written, when it cannot. A
+// results directory made here is removed again when the rest cannot be
+// made, so that nothing is left that cannot be resumed.
 bool MakeResults(ContestHost& host, const Places& places, const std::string& headingLine) {
-  if (host.KindOf(places.results, false) == EntryKind::Missing) {
-    if (!host.MakeDirectory(places.results) || !host.MakeDirectory(places.contestants) ||
-        !host.AppendDurably(places.logPath, headingLine)) {
-      host.WriteError(std::string(kMe) + ": cannot make the results directory \"" + places.results +
-                      "\"\n");
-      return false;
-    }
-  } else if (host.KindOf(places.contestants, false) != EntryKind::Directory &&
-             !host.MakeDirectory(places.contestants)) {
-    host.WriteError(std::string(kMe) + ": cannot make \"" + places.contestants + "\"\n");
+  auto cannot = [&](const std::string& what, const Done& done, const std::string& more) {
+    host.WriteError(std::string(kMe) + ": cannot " + what + ": " + done.reason +
+                    "; nothing was graded" + more + "\n");
     return false;
+  };
+  if (host.KindOf(places.results, false) == EntryKind::Missing) {
+    if (const Done made = host.MakeDirectory(places.results); !made) {
+      return cannot("make \"" + places.results + "\"", made, "");
+    }
+    Done done = host.MakeDirectory(places.contestants);
+    const std::string what =
+        done ? "write \"" + places.logPath + "\"" : "make \"" + places.contestants + "\"";
+    if (done) done = host.AppendDurably(places.logPath, headingLine);
+    if (!done) {
+      return cannot(what, done,
+                    host.RemoveAll(places.results)
+                        ? ""
+                        : "; \"" + places.results + "\" could not be removed again: remove it");
+    }
+  } else if (host.KindOf(places.contestants, false) != EntryKind::Directory) {
+    if (const Done made = host.MakeDirectory(places.contestants); !made) {
+      return cannot("make \"" + places.contestants + "\"", made, "");
+    }
   }
   return true;
 }
+
+// The first failure of the results directory, shared by the workers.
+class ResultsFailure {
+ public:
+  void Note(const std::string& failure) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (first_.empty()) first_ = failure;
+    failed_ = true;
+  }
+  bool Failed() const { return failed_.load(); }
+  std::string First() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return first_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::atomic<bool> failed_{false};
+  std::string first_;
+};
 
 // Each contestant's grading, in the plan's order: those a resumed grading
 // finished before, and those graded now; empty for one not graded.
 using Slots = std::vector<std::unique_ptr<GradedContestant>>;
 
 // Grades every contestant without a slot, side by side, showing the
-// progress; the log is appended as each one ends. logFailed tells whether an
-// append failed.
+// progress; the log is appended as each one ends. At the first failure of
+// the results directory no more runs are started, and no contestant whose
+// grading or log line it cut short is kept: each is graded again on
+// resuming.
 void GradeContestants(ContestHost& host, const Options& options, const Places& places,
-                      const ContestPlan& plan, Slots& done, bool* logFailed) {
+                      const ContestPlan& plan, Slots& done, ResultsFailure& failure) {
   const size_t count = plan.contestants.size();
   std::vector<size_t> todo;
   for (size_t i = 0; i < count; ++i) {
@@ -397,7 +441,6 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
   const double start = host.Now();
   // The few things the workers share: the slots and the screen.
   std::mutex shared;
-  std::atomic<bool> appendFailed{false};
 
   host.WriteOutput("grading " + std::to_string(count) +
                    (count == 1 ? " contestant" : " contestants") + " on tests 0 to 9" +
@@ -405,27 +448,37 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
                         ? " (" + std::to_string(count - todo.size()) + " graded before, kept)"
                         : "") +
                    "\n");
-  GradingSettings settings{places.grader, options.timeLimitSeconds, "",
-                           [&runsDone] { ++runsDone; }};
+  GradingSettings settings{places.grader, options.timeLimitSeconds, "", [&runsDone] { ++runsDone; },
+                           [&failure] { return failure.Failed(); }};
   RemoveSpares(host, places.results);  // what a run that crashed left
   auto worker = [&](unsigned index) {
     GradingSettings mine = settings;
     mine.spares = places.results + "/" + kSpares + std::to_string(index);
-    host.MakeDirectory(mine.spares);
+    if (const Done made = host.MakeDirectory(mine.spares); !made) {
+      failure.Note("\"" + mine.spares + "\": " + made.reason);
+      return;
+    }
     for (;;) {
       const size_t k = next.fetch_add(1);
-      if (k >= todo.size() || host.Interrupted()) return;
+      if (k >= todo.size() || host.Interrupted() || failure.Failed()) return;
       const PlannedContestant& planned = plan.contestants[todo[k]];
       const std::string work = places.contestants + "/" + planned.name;
       host.RemoveAll(work);  // what an interrupted grading left
       auto graded =
           std::make_unique<GradedContestant>(GradeContestant(host, plan, planned, work, mine));
+      if (!graded->resultsFailure.empty()) {
+        failure.Note(graded->resultsFailure);
+        return;
+      }
       // A contestant whose grading an interrupt overtook, its runs perhaps
       // given the break key too, is graded again on resuming.
       if (graded->stopped || host.Interrupted()) return;
       // One append of one line, outside the lock: the workers never wait
       // for each other's sync.
-      if (!host.AppendDurably(places.logPath, GradedLogLine(*graded))) appendFailed = true;
+      if (const Done logged = host.AppendDurably(places.logPath, GradedLogLine(*graded)); !logged) {
+        failure.Note("\"" + places.logPath + "\": " + logged.reason);
+        return;
+      }
       std::string line;
       if (!terminal) {
         line = planned.name + " ";
@@ -466,8 +519,10 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
   if (jobs > todo.size()) jobs = static_cast<unsigned>(todo.size());
   if (jobs > 0) host.RunSideBySide(jobs, worker, tick);
   if (terminal) host.WriteOutput("\r\x1b[K");
-  RemoveSpares(host, places.results);
-  *logFailed = appendFailed.load();
+  if (!RemoveSpares(host, places.results)) {
+    failure.Note("\"" + places.results + "/" + kSpares +
+                 "*\": the workers' spare files cannot be removed");
+  }
 }
 
 // What the sheets and the page show: the results in the plan's order,
@@ -490,21 +545,42 @@ ContestResults CollectResults(const Places& places, char separator, const std::s
 }
 
 // The log in the plan's order too, then the sheets and the page, each
-// written whole; false when any of them could not be.
-bool WriteResults(ContestHost& host, const Places& places, const std::string& headingLine,
-                  const Slots& done, const ContestResults& sheet) {
+// written whole, as many as can be; the first failure, else empty.
+std::string WriteResults(ContestHost& host, const Places& places, const std::string& headingLine,
+                         const Slots& done, const ContestResults& sheet) {
   std::string log = headingLine;
   for (const std::unique_ptr<GradedContestant>& graded : done) {
     if (graded) log += GradedLogLine(*graded);
   }
   const std::string& results = places.results;
-  bool written = host.WriteFileWhole(places.logPath, log);
-  written = host.WriteFileWhole(results + "/scores.csv", ScoresSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/verdicts.csv", VerdictsSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/totals.txt", TotalsSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/problems.txt", ProblemsSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/standings.html", RenderStandings(sheet)) && written;
-  return written;
+  std::string failure;
+  auto write = [&](const std::string& path, const std::string& bytes) {
+    const Done written = host.WriteFileWhole(path, bytes);
+    if (!written && failure.empty()) failure = "\"" + path + "\": " + written.reason;
+  };
+  write(places.logPath, log);
+  write(results + "/scores.csv", ScoresSheet(sheet));
+  write(results + "/verdicts.csv", VerdictsSheet(sheet));
+  write(results + "/totals.txt", TotalsSheet(sheet));
+  write(results + "/problems.txt", ProblemsSheet(sheet));
+  write(results + "/standings.html", RenderStandings(sheet));
+  return failure;
+}
+
+// What the runner says when the results directory failed, while grading
+// or at the sheets; the exit status.
+int ReportResultsFailure(ContestHost& host, const Places& places, const ContestResults& sheet,
+                         size_t count, bool whileGrading, const std::string& failure) {
+  const std::string graded = std::to_string(sheet.contestants.size()) + " of " +
+                             std::to_string(count) + (count == 1 ? " contestant" : " contestants") +
+                             " graded, in " + places.results +
+                             (sheet.incomplete ? ", marked interrupted" : "");
+  host.WriteError(
+      std::string("\n") + kMe + ": cannot write into the results directory: " + failure + "\n" +
+      kMe + ": " +
+      (whileGrading ? "grading stopped; " + graded : graded + ", but not every sheet written") +
+      "; once it can be written again, give --resume to finish\n");
+  return kCannotGrade;
 }
 
 // The last words: what is left to do after an interrupt, else the totals
@@ -558,12 +634,12 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   std::string fault;
   heading.began = GradingBegins(host, &fault);
   if (!fault.empty()) plan.faults.push_back(fault);
-  if (const std::optional<std::string> grader = host.ReadWholeFile(places.grader)) {
-    heading.graderSum = CheckSum(*grader);
+  if (const FileBytes grader = host.ReadWholeFile(places.grader);
+      grader.status == FileBytes::Read) {
+    heading.graderSum = CheckSum(grader.bytes);
   } else {
-    plan.faults.push_back("grader \"" + places.grader +
-                          "\": cannot be read (a check sum of its bytes is kept in " +
-                          kGradedLogName + ")");
+    plan.faults.push_back("grader \"" + places.grader + "\": cannot be read (" + grader.reason +
+                          "; a check sum of its bytes is kept in " + kGradedLogName + ")");
   }
   std::vector<GradedContestant> logged;
   CheckResults(host, options, places, &heading, &plan, &logged);
@@ -583,14 +659,14 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
       }
     }
   }
-  bool logFailed = false;
-  GradeContestants(host, options, places, plan, done, &logFailed);
+  ResultsFailure failure;
+  GradeContestants(host, options, places, plan, done, failure);
 
   const ContestResults sheet = CollectResults(places, host.Separator(), heading.began, done);
-  if (!WriteResults(host, places, headingLine, done, sheet) || logFailed) {
-    host.WriteError(std::string(kMe) + ": cannot write the results in \"" + places.results +
-                    "\"\n");
-    return kCannotGrade;
+  const std::string unwritten = WriteResults(host, places, headingLine, done, sheet);
+  if (failure.Failed() || !unwritten.empty()) {
+    return ReportResultsFailure(host, places, sheet, done.size(), failure.Failed(),
+                                failure.Failed() ? failure.First() : unwritten);
   }
   return Summarize(host, places, done, sheet);
 }

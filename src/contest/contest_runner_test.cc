@@ -149,24 +149,27 @@ TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
     const char* problem;
   } cases[] = {
       {"two lines",
-       {RunOutcome::End::Exited, 0},
+       {RunOutcome::End::Exited, 0, ""},
        "5\r\n5\r\n",
        "A test 0: status 0, no score line: no report"},
-      {"no line", {RunOutcome::End::Exited, 0}, "", "A test 0: status 0, no score line: no report"},
+      {"no line",
+       {RunOutcome::End::Exited, 0, ""},
+       "",
+       "A test 0: status 0, no score line: no report"},
       {"status 3",
-       {RunOutcome::End::Exited, 3},
+       {RunOutcome::End::Exited, 3, ""},
        "5\r\n",
        "A test 0: status 3, score line 5 not counted: no report"},
       {"a signal",
-       {RunOutcome::End::Signalled, 9},
+       {RunOutcome::End::Signalled, 9, ""},
        "",
        "A test 0: ended by signal 9, no score line: no report"},
       {"the time limit",
-       {RunOutcome::End::TimedOut, 0},
+       {RunOutcome::End::TimedOut, 0, ""},
        "",
        "A test 0: stopped after 60 s, no score line: no report"},
       {"no number",
-       {RunOutcome::End::Exited, 0},
+       {RunOutcome::End::Exited, 0, ""},
        "x5\r\n",
        "A test 0: status 0, score line x5 is no number: no report"},
   };
@@ -287,12 +290,12 @@ TEST(ContestRunner, TheCheckRefusesAReferenceWithNoNumberAndAGraderThatDoesNotGr
         "0000:0113.)"}},
       {"a grader that does not start",
        [](FakeContestHost& h) { h.graderPath = "/bin/elsewhere"; },
-       {"grader \"/bin/ruv-grader\": does not start (is it a script whose #! interpreter is "
-        "missing?)"}},
+       {"grader \"/bin/ruv-grader\": does not start: No such file or directory (is it a script "
+        "whose #! interpreter is missing?)"}},
       {"a grader that fails every run",
        [](FakeContestHost& h) {
          h.grader = [](FakeContestHost&, const RunRequest&) {
-           return RunOutcome{RunOutcome::End::Exited, 127};
+           return RunOutcome{RunOutcome::End::Exited, 127, ""};
          };
        },
        {"grader \"/bin/ruv-grader\": grades no reference against itself: status 127, no score "
@@ -300,7 +303,7 @@ TEST(ContestRunner, TheCheckRefusesAReferenceWithNoNumberAndAGraderThatDoesNotGr
       {"a grader that fails one run",
        [](FakeContestHost& h) {
          h.grader = [](FakeContestHost& fake, const RunRequest& r) {
-           if (r.arguments[0] == "4") return RunOutcome{RunOutcome::End::Signalled, 9};
+           if (r.arguments[0] == "4") return RunOutcome{RunOutcome::End::Signalled, 9, ""};
            return FakeContestHost::RealGrader(fake, r);
          };
        },
@@ -429,7 +432,7 @@ TEST(ContestRunner, AResumeWithAnotherGraderIsRefusedAndChangesNothing) {
          h.PutDirectory("/home/r/graded.log");
        },
        {"--resume", "ruv-grader", "/c", "r"},
-       "results directory \"/home/r\": holds no results of this program to resume"},
+       "results directory \"/home/r\": its graded.log cannot be read: it is not a regular file"},
       {"the log of an older runner",
        [](FakeContestHost& h) {
          std::string& log = h.nodes["/home/r/graded.log"].bytes;

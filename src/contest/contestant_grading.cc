@@ -2,6 +2,7 @@
 #include "contest/contestant_grading.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "contest/whole_number.h"
 
@@ -14,8 +15,8 @@ const char kOutputFile[] = "ruv.out";
 const char kCheckName[] = "reference";
 
 // The lines of a file as wc -l counts them: its line feeds.
-long LineCount(const std::optional<std::string>& text) {
-  return text ? static_cast<long>(std::count(text->begin(), text->end(), '\n')) : 0;
+long LineCount(const FileBytes& file) {
+  return static_cast<long>(std::count(file.bytes.begin(), file.bytes.end(), '\n'));
 }
 
 // The last line of a text, as tail -n 1 gives it, without its carriage
@@ -47,12 +48,26 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Moves a run's file back to its spare place, or removes it.
-void TakeBack(ContestHost& host, const std::string& path, const std::string& spare) {
-  if (host.KindOf(path, false) == EntryKind::Missing) return;
-  if (host.KindOf(path, false) != EntryKind::Regular || !host.RenameEntry(path, spare)) {
-    host.RemoveAll(path);
+// Moves a run's file back to its spare place, or removes it; not done when
+// it is left where it is.
+Done TakeBack(ContestHost& host, const std::string& path, const std::string& spare) {
+  Done moved = Done::No("it cannot be removed");
+  if (host.KindOf(path, false) == EntryKind::Regular) {
+    moved = host.RenameEntry(path, spare);
+    if (moved) return moved;
   }
+  // Nothing found is removed too, in case the look failed.
+  return host.RemoveAll(path) ? Done::Yes() : moved;
+}
+
+// A file of a few kilobytes written and put on disk, then removed: whether
+// the results' disk has room and takes writes now, else the system's
+// reason.
+Done ProbeRoom(ContestHost& host, const std::string& directory) {
+  const std::string probe = directory + "/.room";
+  const Done done = host.WriteFileWhole(probe, std::string(4096, '\0'));
+  host.RemoveAll(probe);
+  return done;
 }
 
 // What the grader prints, and all it prints, when the answer it is given
@@ -79,6 +94,7 @@ std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
     case RunOutcome::End::TimedOut:
       return "stopped after " + std::to_string(timeLimitSeconds) + " s";
     case RunOutcome::End::NotStarted: break;
+    case RunOutcome::End::NoOutputFile: return "no output file";
   }
   return "not started";
 }
@@ -93,14 +109,13 @@ struct RunReading {
   std::string problem;
 };
 
-RunReading ReadRun(int test, const RunOutcome& outcome, long linesBefore,
-                   const std::optional<std::string>& scores, const std::string& printedText,
-                   int timeLimitSeconds) {
+RunReading ReadRun(int test, const RunOutcome& outcome, long linesBefore, const FileBytes& scores,
+                   const std::string& printedText, int timeLimitSeconds) {
   RunReading reading;
   TestResult& cell = reading.cell;
   cell.test = test;
   std::string points;
-  if (LineCount(scores) == linesBefore + 1) points = LastLine(*scores);
+  if (LineCount(scores) == linesBefore + 1) points = LastLine(scores.bytes);
   const std::string report = LastLine(printedText);
   const std::string shownReport = StartsWith(report, "Runtime error ") ? report : "no report";
   const std::string left =
@@ -177,15 +192,13 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   for (const std::string& ignored : contestant.ignored) {
     note(name + ": ignored \"" + ShownName(ignored) + "\", not an output");
   }
-  if (!host.MakeDirectory(work)) {
-    for (int t = 0; t < kTestCount; ++t) {
-      result.tests.push_back({t, Verdict::NotGraded, 0, "no results directory"});
-    }
-    note(name + ": not graded: cannot make its results directory");
-    graded.notGraded = kTestCount;
-    result.complete = false;
+  // The grading ends at the first failure of the results directory.
+  auto failed = [&](const std::string& path, const std::string& reason) {
+    graded.resultsFailure = path.empty() ? reason : "\"" + path + "\": " + reason;
+    graded.stopped = true;
     return graded;
-  }
+  };
+  if (const Done made = host.MakeDirectory(work); !made) return failed(work, made.reason);
 
   const std::string score = work + "/" + kScoreFile;
   const std::string output = work + "/" + kOutputFile;
@@ -200,21 +213,34 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   const std::string spareOutput = settings.spares + "/" + kOutputFile;
   std::string spareReferences[kTestCount];
   bool placed[kTestCount] = {};
+  // The first failure, with its file, else empty.
+  auto takeBackEverything = [&] {
+    std::string failure;
+    for (int t = 0; t <= kTestCount; ++t) {
+      const std::string path = t < kTestCount ? work + "/" + std::to_string(t) + ".OUT" : output;
+      const Done done = TakeBack(host, path, t < kTestCount ? spareReferences[t] : spareOutput);
+      if (!done && failure.empty()) failure = "\"" + path + "\": " + done.reason;
+    }
+    return failure;
+  };
   for (int t = 0; t < kTestCount; ++t) {
     const std::string reference = std::to_string(t) + ".OUT";
     spareReferences[t] = settings.spares + "/" + reference;
-    placed[t] = host.WriteRunFile(spareReferences[t], plan.referenceBytes[t]) &&
-                host.RenameEntry(spareReferences[t], work + "/" + reference);
-  }
-  auto takeBackEverything = [&] {
-    for (int t = 0; t < kTestCount; ++t) {
-      TakeBack(host, work + "/" + std::to_string(t) + ".OUT", spareReferences[t]);
+    if (const Done written = host.WriteRunFile(spareReferences[t], plan.referenceBytes[t]);
+        !written) {
+      takeBackEverything();
+      return failed(spareReferences[t], written.reason);
     }
-    TakeBack(host, output, spareOutput);
-  };
+    const Done moved = host.RenameEntry(spareReferences[t], work + "/" + reference);
+    if (!moved) {
+      takeBackEverything();
+      return failed(work + "/" + reference, moved.reason);
+    }
+    placed[t] = true;
+  }
 
   for (int t = 0; t < kTestCount; ++t) {
-    if (host.Interrupted()) {
+    if (host.Interrupted() || settings.halted()) {
       takeBackEverything();
       graded.stopped = true;
       return graded;
@@ -228,6 +254,10 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       ++graded.notGraded;
       result.complete = false;
       result.tests.push_back(cell);
+    };
+    auto resultsFailed = [&](const std::string& path, const std::string& reason) {
+      takeBackEverything();
+      return failed(path, reason);
     };
 
     if (!placed[t]) {
@@ -249,15 +279,23 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         // output when there is one, else into the spare file, moved in.
         const bool there = host.KindOf(output, false) == EntryKind::Regular;
         const std::string into = there ? output : spareOutput;
-        switch (host.CopyOneFile(contestant.directory + "/" + planned.name, into, false)) {
-          case CopyResult::Copied: given = there || host.RenameEntry(spareOutput, output); break;
+        const CopyResult copy =
+            host.CopyOneFile(contestant.directory + "/" + planned.name, into, false);
+        switch (copy.end) {
+          case CopyResult::Copied: given = true; break;
           case CopyResult::Link: why = "the output is a link"; break;
           case CopyResult::NotRegular: why = "the output is not a regular file"; break;
-          case CopyResult::Failed: break;
+          case CopyResult::NotWritten: return resultsFailed(into, copy.reason);
+          case CopyResult::NotRead: break;
+        }
+        if (given && !there) {
+          if (const Done moved = host.RenameEntry(spareOutput, output); !moved) {
+            return resultsFailed(output, moved.reason);
+          }
         }
         if (why.empty() && !given) {
           TakeBack(host, output, spareOutput);
-          notGraded("output not read", "not graded: the output could not be read");
+          notGraded("output not read", "not graded: the output could not be read: " + copy.reason);
           continue;
         }
       }
@@ -267,18 +305,37 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         denied = true;
       }
     }
-    if (!given) TakeBack(host, output, spareOutput);
+    // The last test's output, left there, would be graded for this one.
+    if (const Done away = given ? Done::Yes() : TakeBack(host, output, spareOutput); !away) {
+      return resultsFailed(output, away.reason);
+    }
 
-    const long before = LineCount(host.ReadWholeFile(score));
+    // A score file or verdict text not read is the results directory's
+    // failure; one not there holds nothing.
+    const FileBytes scoresBefore = host.ReadWholeFile(score);
+    if (scoresBefore.status == FileBytes::Failed) return resultsFailed(score, scoresBefore.reason);
+    const long before = LineCount(scoresBefore);
     const std::string printed = work + "/" + test + ".txt";
     const RunOutcome outcome =
         host.Run({settings.grader, {test, name}, work, printed, settings.timeLimitSeconds});
     settings.afterRun();
-    RunReading reading =
-        ReadRun(t, outcome, before, host.ReadWholeFile(score),
-                host.ReadWholeFile(printed).value_or(""), settings.timeLimitSeconds);
+    if (outcome.end == RunOutcome::End::NoOutputFile) return resultsFailed(printed, outcome.reason);
+    const FileBytes scores = host.ReadWholeFile(score);
+    if (scores.status == FileBytes::Failed) return resultsFailed(score, scores.reason);
+    const FileBytes printedFile = host.ReadWholeFile(printed);
+    if (printedFile.status == FileBytes::Failed) {
+      return resultsFailed(printed, printedFile.reason);
+    }
+    const RunReading reading =
+        ReadRun(t, outcome, before, scores, printedFile.bytes, settings.timeLimitSeconds);
     cell = reading.cell;
     if (!reading.graded) {
+      // A run that did not count may have found the results' disk full, its
+      // verdict text or score line cut short: then that disk failed, not the
+      // grader.
+      if (const Done room = ProbeRoom(host, work); !room) {
+        return resultsFailed(work, room.reason + " (test " + test + "'s run did not count)");
+      }
       notGraded(cell.note, reading.problem);
       continue;
     }
@@ -287,7 +344,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     result.total += cell.points;
     result.tests.push_back(cell);
   }
-  takeBackEverything();
+  if (const std::string left = takeBackEverything(); !left.empty()) return failed("", left);
   if (!result.complete) result.total = 0;
   return graded;
 }
@@ -311,46 +368,48 @@ std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
     const std::string reference = "reference " + test + ".OUT: ";
     const std::string dir = scratch + "/" + test;
     const std::string copy = dir + "/" + test + ".OUT";
-    if (!host.MakeDirectory(dir)) {
-      faults.push_back(reference + "cannot be graded against itself: cannot write into \"" +
-                       scratch + "\"");
+    auto cannot = [&](const std::string& reason) {
+      faults.push_back(reference + "cannot be graded against itself in \"" + scratch +
+                       "\": " + reason);
       return faults;
-    }
+    };
+    if (const Done made = host.MakeDirectory(dir); !made) return cannot(made.reason);
     // Read once, from a copy (a link to the reference is followed).
-    const std::optional<std::string> bytes =
-        host.CopyOneFile(plan.references[t], copy, true) == CopyResult::Copied
-            ? host.ReadWholeFile(copy)
-            : std::nullopt;
-    if (!bytes) {
-      faults.push_back(reference + "cannot be read");
+    const CopyResult copied = host.CopyOneFile(plan.references[t], copy, true);
+    if (copied.end == CopyResult::NotWritten) return cannot(copied.reason);
+    const FileBytes bytes =
+        copied.end == CopyResult::Copied ? host.ReadWholeFile(copy) : FileBytes{};
+    if (copied.end != CopyResult::Copied || bytes.status != FileBytes::Read) {
+      const std::string why = copied.end == CopyResult::Copied ? bytes.reason : copied.reason;
+      faults.push_back(reference + "cannot be read" + (why.empty() ? "" : ": " + why));
       continue;
     }
-    plan.referenceBytes[t] = *bytes;
-    if (!host.WriteRunFile(dir + "/" + kOutputFile, *bytes)) {
-      faults.push_back(reference + "cannot be graded against itself: cannot write into \"" +
-                       scratch + "\"");
-      return faults;
+    plan.referenceBytes[t] = bytes.bytes;
+    if (const Done written = host.WriteRunFile(dir + "/" + kOutputFile, bytes.bytes); !written) {
+      return cannot(written.reason);
     }
     const RunOutcome outcome = host.Run({settings.grader,
                                          {test, kCheckName},
                                          dir,
                                          dir + "/" + test + ".txt",
                                          settings.timeLimitSeconds});
+    if (outcome.end == RunOutcome::End::NoOutputFile) return cannot(outcome.reason);
     if (outcome.end == RunOutcome::End::NotStarted) {
-      faults.push_back("grader \"" + settings.grader +
-                       "\": does not start (is it a script whose #! interpreter is missing?)");
+      faults.push_back("grader \"" + settings.grader + "\": does not start" +
+                       (outcome.reason.empty() ? "" : ": " + outcome.reason) +
+                       " (is it a script whose #! interpreter is missing?)");
       return faults;
     }
     ++checked;
-    const std::string printed = host.ReadWholeFile(dir + "/" + test + ".txt").value_or("");
+    const FileBytes printed = host.ReadWholeFile(dir + "/" + test + ".txt");
     const RunReading reading = ReadRun(t, outcome, 0, host.ReadWholeFile(dir + "/" + kScoreFile),
-                                       printed, settings.timeLimitSeconds);
+                                       printed.bytes, settings.timeLimitSeconds);
     if (reading.graded && reading.cell.verdict == Verdict::Correct) continue;
     if (outcome.end == RunOutcome::End::Exited && outcome.status == 106) {
       // Given the reference as the answer too, the grader reads no number
       // in it.
-      faults.push_back(reference +
-                       "holds no whole number (graded against itself: " + LastLine(printed) + ")");
+      faults.push_back(reference + "holds no whole number (graded against itself: " +
+                       LastLine(printed.bytes) + ")");
     } else {
       failed.push_back(
           {t, reading.graded ? "graded " + VerdictWord(reading.cell.verdict) : reading.problem});

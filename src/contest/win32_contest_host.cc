@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 namespace ruv::contest {
@@ -37,6 +38,22 @@ bool WriteAll(HANDLE h, const char* data, size_t size) {
   }
   return true;
 }
+
+// The system's words for its last error.
+std::string LastErrorText() {
+  const DWORD error = GetLastError();
+  char text[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, text, sizeof text, nullptr);
+  while (n > 0 &&
+         (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.')) {
+    --n;
+  }
+  if (n == 0) return "error " + std::to_string(error);
+  return std::string(text, n);
+}
+
+Done Failed() { return Done::No(LastErrorText()); }
 
 std::string Native(const std::string& path) {
   std::string native = path;
@@ -76,45 +93,54 @@ class Win32Host final : public ContestHost {
 
   CopyResult CopyOneFile(const std::string& from, const std::string& to,
                          bool followLinks) override {
-    HANDLE in = CreateFileA(
-        Native(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-        nullptr);
-    if (in == INVALID_HANDLE_VALUE) return CopyResult::Failed;
+    HANDLE in = CreateFileA(Native(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS |
+                                (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                            nullptr);
+    if (in == INVALID_HANDLE_VALUE) return {CopyResult::NotRead, LastErrorText()};
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(in, &info)) {
+      const CopyResult failed{CopyResult::NotRead, LastErrorText()};
       CloseHandle(in);
-      return CopyResult::Failed;
+      return failed;
     }
     if (!followLinks && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       CloseHandle(in);
-      return CopyResult::Link;
+      return {CopyResult::Link, ""};
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(in) != FILE_TYPE_DISK) {
       CloseHandle(in);
-      return CopyResult::NotRegular;
+      return {CopyResult::NotRegular, ""};
     }
     HANDLE out = CreateFileA(Native(to).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool ok = out != INVALID_HANDLE_VALUE;
+    CopyResult result{CopyResult::Copied, ""};
+    if (out == INVALID_HANDLE_VALUE) result = {CopyResult::NotWritten, LastErrorText()};
     char buffer[65536];
-    while (ok) {
+    while (result.end == CopyResult::Copied) {
       DWORD n = 0;
-      if (!::ReadFile(in, buffer, sizeof buffer, &n, nullptr)) ok = false;
-      if (!ok || n == 0) break;
-      ok = WriteAll(out, buffer, n);
+      if (!::ReadFile(in, buffer, sizeof buffer, &n, nullptr)) {
+        result = {CopyResult::NotRead, LastErrorText()};
+      }
+      if (result.end != CopyResult::Copied || n == 0) break;
+      if (!WriteAll(out, buffer, n)) result = {CopyResult::NotWritten, LastErrorText()};
     }
     CloseHandle(in);
-    if (out != INVALID_HANDLE_VALUE && !CloseHandle(out)) ok = false;
-    return ok ? CopyResult::Copied : CopyResult::Failed;
+    if (out != INVALID_HANDLE_VALUE && !CloseHandle(out) && result.end == CopyResult::Copied) {
+      result = {CopyResult::NotWritten, LastErrorText()};
+    }
+    return result;
   }
 
-  bool MakeDirectory(const std::string& path) override {
-    return CreateDirectoryA(Native(path).c_str(), nullptr) != 0;
+  Done MakeDirectory(const std::string& path) override {
+    return CreateDirectoryA(Native(path).c_str(), nullptr) ? Done::Yes() : Failed();
   }
 
-  bool RenameEntry(const std::string& from, const std::string& to) override {
-    return MoveFileExA(Native(from).c_str(), Native(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  Done RenameEntry(const std::string& from, const std::string& to) override {
+    return MoveFileExA(Native(from).c_str(), Native(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? Done::Yes()
+               : Failed();
   }
 
   bool RemoveAll(const std::string& path) override {
@@ -132,49 +158,75 @@ class Win32Host final : public ContestHost {
     return RemoveDirectoryA(native.c_str()) != 0;
   }
 
-  std::optional<std::string> ReadWholeFile(const std::string& path) override {
+  FileBytes ReadWholeFile(const std::string& path) override {
+    FileBytes file;
     HANDLE h = CreateFileA(Native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-      DWORD n = 0;
-      if (!::ReadFile(h, buffer, sizeof buffer, &n, nullptr) || n == 0) break;
-      text.append(buffer, n);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        file.status = FileBytes::Missing;
+      } else {
+        file.reason = LastErrorText();
+      }
+      return file;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) {
+      file.reason = LastErrorText();
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      file.reason = "it is a symbolic link";
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+               GetFileType(h) != FILE_TYPE_DISK) {
+      file.reason = "it is not a regular file";
+    } else {
+      char buffer[65536];
+      for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
+          file.reason = LastErrorText();
+          break;
+        }
+        if (n == 0) break;
+        file.bytes.append(buffer, n);
+      }
+      if (file.reason.empty()) file.status = FileBytes::Read;
     }
     CloseHandle(h);
-    return text;
+    if (file.status != FileBytes::Read) file.bytes.clear();
+    return file;
   }
 
-  bool WriteFileWhole(const std::string& path, const std::string& bytes) override {
+  Done WriteFileWhole(const std::string& path, const std::string& bytes) override {
     const std::string aside = Native(path + ".part");
     HANDLE h = CreateFileA(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h);
-    ok = CloseHandle(h) && ok;
-    if (ok && MoveFileExA(aside.c_str(), Native(path).c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return true;
+    if (h == INVALID_HANDLE_VALUE) return Failed();
+    Done done =
+        WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h) ? Done::Yes() : Failed();
+    if (!CloseHandle(h) && done) done = Failed();
+    if (done && !MoveFileExA(aside.c_str(), Native(path).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      done = Failed();
     }
-    DeleteFileA(aside.c_str());
-    return false;
+    if (!done) DeleteFileA(aside.c_str());
+    return done;
   }
 
-  bool WriteRunFile(const std::string& path, const std::string& bytes) override {
+  Done WriteRunFile(const std::string& path, const std::string& bytes) override {
     // A reparse point there is removed, never followed.
     const std::string native = Native(path);
     const DWORD attributes = GetFileAttributesA(native.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
         !DeleteFileA(native.c_str()) && !RemoveDirectoryA(native.c_str())) {
-      return false;
+      return Failed();
     }
     HANDLE h = CreateFileA(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const bool ok = WriteAll(h, bytes.data(), bytes.size());
-    return CloseHandle(h) && ok;
+    if (h == INVALID_HANDLE_VALUE) return Failed();
+    Done done = WriteAll(h, bytes.data(), bytes.size()) ? Done::Yes() : Failed();
+    if (!CloseHandle(h) && done) done = Failed();
+    return done;
   }
 
   std::string LinkTarget(const std::string& path) override {
@@ -206,15 +258,17 @@ class Win32Host final : public ContestHost {
     return "";
   }
 
-  bool AppendDurably(const std::string& path, const std::string& bytes) override {
+  Done AppendDurably(const std::string& path, const std::string& bytes) override {
     // Shared for writing: the workers append to the log at the same time,
     // each line in one write at the end.
     HANDLE h =
         CreateFileA(Native(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h);
-    return CloseHandle(h) && ok;
+    if (h == INVALID_HANDLE_VALUE) return Failed();
+    Done done =
+        WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h) ? Done::Yes() : Failed();
+    if (!CloseHandle(h) && done) done = Failed();
+    return done;
   }
 
   RunOutcome Run(const RunRequest& request) override {
@@ -222,7 +276,11 @@ class Win32Host final : public ContestHost {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out = CreateFileA(Native(request.outputPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return outcome;
+    if (out == INVALID_HANDLE_VALUE) {
+      outcome.end = RunOutcome::End::NoOutputFile;
+      outcome.reason = LastErrorText();
+      return outcome;
+    }
     HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                             OPEN_EXISTING, 0, nullptr);
     // The command line as cmd would write it: the program quoted, then the
@@ -244,6 +302,7 @@ class Win32Host final : public ContestHost {
         CreateProcessA(Native(request.program).c_str(), line.data(), nullptr, nullptr, TRUE,
                        CREATE_NEW_PROCESS_GROUP, nullptr, Native(request.workingDirectory).c_str(),
                        &startup, &process);
+    if (!started) outcome.reason = LastErrorText();
     CloseHandle(out);
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     if (!started) return outcome;

@@ -1,0 +1,172 @@
+// Every call of the host failing in turn, once and from then on, over a
+// small contest: the results are never final and wrong. Either they are a
+// clean run's, or the runner refused with 2 and said why; and then every
+// sheet it left is a clean run's or marked interrupted, and a resume with
+// the fault gone gives a clean run's files.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "contest/contest_runner.h"
+#include "contest/contest_sheets.h"
+#include "contest/forwarding_contest_host.h"
+#include "support/fake_contest_host.h"
+
+namespace ruv::contest {
+namespace {
+
+using testing::FakeContestHost;
+
+const char kResults[] = "/home/r";
+const char* const kSheets[] = {"scores.csv", "verdicts.csv", "totals.txt", "problems.txt",
+                               "standings.html"};
+const std::vector<std::string> kArguments = {"-j", "1", "ruv-grader", "/c", "r"};
+
+// Ana right on every test; bob wrong on test 5, without outputs from 7 on.
+void PutContest(FakeContestHost& host) {
+  for (int t = 0; t < 10; ++t) {
+    const std::string n = std::to_string(t);
+    host.PutFile("/c/reference/" + n + ".OUT", n + "\r\n");
+    host.PutFile("/c/contestants/Ana/" + n + ".out", n + "\r\n");
+    if (t < 7) host.PutFile("/c/contestants/bob/" + n + ".out", (t == 5 ? "9" : n) + "\r\n");
+  }
+}
+
+// Everything under the results directory, directories as "<dir>".
+using Tree = std::map<std::string, std::string>;
+Tree ResultsOf(const FakeContestHost& host) {
+  Tree tree;
+  const std::string root = kResults;
+  for (const auto& [path, node] : host.nodes) {
+    if (path == root || path.compare(0, root.size() + 1, root + "/") == 0) {
+      tree[path] = node.kind == EntryKind::Directory ? "<dir>" : node.bytes;
+    }
+  }
+  return tree;
+}
+
+std::string Differences(const Tree& got, const Tree& want) {
+  std::string text;
+  for (const auto& [path, bytes] : want) {
+    const auto it = got.find(path);
+    if (it == got.end()) {
+      text += "  missing " + path + "\n";
+    } else if (it->second != bytes) {
+      text += "  other bytes in " + path + "\n";
+    }
+  }
+  for (const auto& [path, bytes] : got) {
+    if (want.count(path) == 0) text += "  more: " + path + "\n";
+  }
+  return text;
+}
+
+struct Clean {
+  int status = 0;
+  Tree tree;
+  int calls = 0;
+};
+
+Clean CleanRun() {
+  FakeContestHost host;
+  PutContest(host);
+  Clean clean;
+  clean.status = RunContest(host, kArguments);
+  clean.tree = ResultsOf(host);
+  clean.calls = host.CallCount();
+  return clean;
+}
+
+// The one exception, when the results directory is made but its log cannot
+// be begun, and the directory cannot be removed again either: it holds no
+// log and no sheet (a resume refuses it), and the runner said to remove it.
+bool BegunButNeverLogged(const FakeContestHost& host, int status, const Tree& got) {
+  return status == kCannotGrade && got.count(std::string(kResults) + "/graded.log") == 0 &&
+         got.count(std::string(kResults) + "/scores.csv") == 0 &&
+         host.error.find("could not be removed again: remove it") != std::string::npos;
+}
+
+// The one rule; empty when it holds, else what broke it.
+std::string Judge(FakeContestHost& host, int status, const Clean& clean) {
+  const Tree got = ResultsOf(host);
+  if (status == clean.status && got == clean.tree) return "";
+  if (BegunButNeverLogged(host, status, got)) return "";
+  if (status != kCannotGrade) {
+    return "ended " + std::to_string(status) + " with other results than a clean run:\n" +
+           Differences(got, clean.tree);
+  }
+  if (host.error.empty()) return "ended 2 without a word";
+  for (const char* sheet : kSheets) {
+    const auto it = got.find(std::string(kResults) + "/" + sheet);
+    if (it != got.end() && it->second != clean.tree.at(it->first) &&
+        it->second.find(kInterruptedMark) == std::string::npos) {
+      return std::string(sheet) + " is neither a clean run's nor marked interrupted";
+    }
+  }
+  if (got.empty()) return "";  // refused, nothing written
+  host.fault = {};
+  host.error.clear();
+  std::vector<std::string> resume = kArguments;
+  resume.insert(resume.begin(), "--resume");
+  const int again = RunContest(host, resume);
+  const std::string said = host.error;
+  if (again != clean.status || ResultsOf(host) != clean.tree) {
+    return "resumed with room, ended " + std::to_string(again) + " (" + said +
+           ") with other results than a clean run:\n" + Differences(ResultsOf(host), clean.tree);
+  }
+  return "";
+}
+
+TEST(ContestFailureSweep, NoFailingCallLeavesResultsThatLookFinalAndAreWrong) {
+  const Clean clean = CleanRun();
+  ASSERT_EQ(clean.status, kEveryRunGraded);
+  ASSERT_GT(clean.calls, 100);
+  for (const bool fromThenOn : {false, true}) {
+    for (int at = 1; at <= clean.calls; ++at) {
+      FakeContestHost host;
+      PutContest(host);
+      host.fault = {at, fromThenOn, "No space left on device", false};
+      const int status = RunContest(host, kArguments);
+      const FakeContestHost::Call call = host.calls.at(static_cast<size_t>(at - 1));
+      const std::string said = host.error;
+      EXPECT_EQ(Judge(host, status, clean), "")
+          << FakeContestHost::NameOf(call.op) << " " << call.path << " failing at call " << at
+          << (fromThenOn ? " and from then on" : " once") << "; the runner said: " << said;
+    }
+  }
+}
+
+// The last test's output, which bob's test 7 (without an output) must not
+// find, cannot be taken away: neither moved back nor removed.
+class OutputStays final : public ForwardingContestHost {
+ public:
+  using ForwardingContestHost::ForwardingContestHost;
+  Done RenameEntry(const std::string& from, const std::string& to) override {
+    if (Stuck(from)) return Done::No("Input/output error");
+    return inner_.RenameEntry(from, to);
+  }
+  bool RemoveAll(const std::string& path) override {
+    return !Stuck(path) && inner_.RemoveAll(path);
+  }
+
+ private:
+  static bool Stuck(const std::string& path) { return path == "/home/r/contestants/bob/ruv.out"; }
+};
+
+TEST(ContestFailureSweep, AnOutputThatCannotBeTakenAwayIsNeverGradedForTheNextTest) {
+  FakeContestHost fake;
+  PutContest(fake);
+  fake.PutFile("/c/contestants/bob/6.out", "7\r\n");  // test 7's answer, given for test 6
+  OutputStays host(fake);
+  EXPECT_EQ(RunContest(host, kArguments), kCannotGrade);
+  EXPECT_NE(fake.error.find("\"/home/r/contestants/bob/ruv.out\": Input/output error"),
+            std::string::npos)
+      << fake.error;
+  EXPECT_EQ(fake.Find("/home/r/contestants/bob/7.txt"), nullptr) << "test 7 was run";
+  EXPECT_EQ(fake.Find("/home/r/graded.log")->bytes.find("\tbob\t"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ruv::contest
