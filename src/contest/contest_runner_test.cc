@@ -336,16 +336,23 @@ TEST(ContestRunner, TheCheckRefusesAReferenceWithNoNumberAndAGraderThatDoesNotGr
 }
 
 TEST(ContestRunner, AnInterruptAtTheCheckWritesNothing) {
-  FakeContestHost host;
-  PutContest(host);
-  const auto before = host.nodes.size();
-  host.interruptAtRun = 4;
-  EXPECT_EQ(Grade(host, {"ruv-grader", "/c", "r"}), kInterrupted);
-  EXPECT_EQ(host.runs, 4);
-  EXPECT_NE(host.error.find("interrupted at the check; nothing was graded or written"),
-            std::string::npos)
-      << host.error;
-  EXPECT_EQ(host.nodes.size(), before);
+  for (int at : {1, 4, kCheckRuns}) {
+    FakeContestHost host;
+    PutContest(host);
+    const auto before = host.nodes.size();
+    host.interruptAtRun = at;
+    // The break key reaches the check's run too.
+    host.grader = [at](FakeContestHost& h, const RunRequest& r) {
+      if (h.runs == at) return RunOutcome{RunOutcome::End::Exited, 255, ""};
+      return FakeContestHost::RealGrader(h, r);
+    };
+    EXPECT_EQ(Grade(host, {"ruv-grader", "/c", "r"}), kInterrupted) << at;
+    EXPECT_EQ(host.runs, at);
+    EXPECT_EQ(host.error,
+              "ruv-grade-contest: interrupted at the check; nothing was graded or written\n")
+        << at;
+    EXPECT_EQ(host.nodes.size(), before) << at;
+  }
 }
 
 TEST(ContestRunner, AContestantDirectoryThatIsALinkIsRefusedWithWhatItPointsTo) {

@@ -415,6 +415,11 @@ std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
           {t, reading.graded ? "graded " + VerdictWord(reading.cell.verdict) : reading.problem});
     }
   }
+  // An interrupt at the last run stops the check too, whatever that run did.
+  if (host.Interrupted()) {
+    *stopped = true;
+    return faults;
+  }
   // A grader that fails every run the same way is named once.
   const bool allAlike = static_cast<int>(failed.size()) == checked && checked > 1 &&
                         std::all_of(failed.begin(), failed.end(), [&](const auto& f) {
