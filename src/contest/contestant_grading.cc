@@ -212,7 +212,6 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   // grader's sync finds little else to put on disk.
   const std::string spareOutput = settings.spares + "/" + kOutputFile;
   std::string spareReferences[kTestCount];
-  bool placed[kTestCount] = {};
   // The first failure, with its file, else empty.
   auto takeBackEverything = [&] {
     std::string failure;
@@ -236,7 +235,6 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       takeBackEverything();
       return failed(work + "/" + reference, moved.reason);
     }
-    placed[t] = true;
   }
 
   for (int t = 0; t < kTestCount; ++t) {
@@ -260,10 +258,6 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       return failed(path, reason);
     };
 
-    if (!placed[t]) {
-      notGraded("reference not written", "not graded: the reference could not be written");
-      continue;
-    }
     bool denied = false;
     bool given = false;
     const PlannedOutput& planned = contestant.outputs[t];
