@@ -88,8 +88,17 @@ bool BegunButNeverLogged(const FakeContestHost& host, int status, const Tree& go
          host.error.find("could not be removed again: remove it") != std::string::npos;
 }
 
+// Whether the call changes or reads what is in the results directory, and
+// so has a reason of the system's to tell when it fails.
+bool ResultsCall(const FakeContestHost::Call& call) {
+  using Op = FakeContestHost::Op;
+  return call.path.compare(0, sizeof kResults, std::string(kResults) + "/") == 0 &&
+         call.op != Op::KindOf && call.op != Op::ListDirectory && call.op != Op::RemoveAll;
+}
+
 // The one rule; empty when it holds, else what broke it.
-std::string Judge(FakeContestHost& host, int status, const Clean& clean) {
+std::string Judge(FakeContestHost& host, int status, const Clean& clean,
+                  const FakeContestHost::Call& failing) {
   const Tree got = ResultsOf(host);
   if (status == clean.status && got == clean.tree) return "";
   if (BegunButNeverLogged(host, status, got)) return "";
@@ -98,6 +107,9 @@ std::string Judge(FakeContestHost& host, int status, const Clean& clean) {
            Differences(got, clean.tree);
   }
   if (host.error.empty()) return "ended 2 without a word";
+  if (ResultsCall(failing) && host.error.find(host.fault.reason) == std::string::npos) {
+    return "ended 2 without the system's reason";
+  }
   for (const char* sheet : kSheets) {
     const auto it = got.find(std::string(kResults) + "/" + sheet);
     if (it != got.end() && it->second != clean.tree.at(it->first) &&
@@ -119,22 +131,94 @@ std::string Judge(FakeContestHost& host, int status, const Clean& clean) {
   return "";
 }
 
-TEST(ContestFailureSweep, NoFailingCallLeavesResultsThatLookFinalAndAreWrong) {
+// The contest interrupted at its 14th run (in bob's grading), left to be
+// resumed.
+void Interrupted(FakeContestHost& host) {
+  host.interruptAtRun = 14;
+  ASSERT_EQ(RunContest(host, kArguments), kInterrupted);
+  host.interrupted = false;
+  host.interruptAtRun = 0;
+  host.error.clear();
+  host.calls.clear();
+}
+
+std::vector<std::string> Resume() {
+  std::vector<std::string> resume = kArguments;
+  resume.insert(resume.begin(), "--resume");
+  return resume;
+}
+
+// Each call of a fresh grading, or of a resumed one, failing in turn.
+void Sweep(bool resumed) {
   const Clean clean = CleanRun();
   ASSERT_EQ(clean.status, kEveryRunGraded);
-  ASSERT_GT(clean.calls, 100);
+  int calls = clean.calls;
+  if (resumed) {
+    FakeContestHost host;
+    PutContest(host);
+    Interrupted(host);
+    ASSERT_EQ(RunContest(host, Resume()), kEveryRunGraded);
+    calls = host.CallCount();
+  }
+  ASSERT_GT(calls, 50);
   for (const bool fromThenOn : {false, true}) {
-    for (int at = 1; at <= clean.calls; ++at) {
+    for (int at = 1; at <= calls; ++at) {
       FakeContestHost host;
       PutContest(host);
-      host.fault = {at, fromThenOn, "No space left on device", false};
-      const int status = RunContest(host, kArguments);
+      if (resumed) Interrupted(host);
+      // Each error of a failing disk, in turn.
+      const char* const reasons[] = {"No space left on device", "Read-only file system",
+                                     "Input/output error"};
+      host.fault = {at, fromThenOn, reasons[at % 3], false};
+      const int status = RunContest(host, resumed ? Resume() : kArguments);
       const FakeContestHost::Call call = host.calls.at(static_cast<size_t>(at - 1));
       const std::string said = host.error;
-      EXPECT_EQ(Judge(host, status, clean), "")
+      EXPECT_EQ(Judge(host, status, clean, call), "")
           << FakeContestHost::NameOf(call.op) << " " << call.path << " failing at call " << at
-          << (fromThenOn ? " and from then on" : " once") << "; the runner said: " << said;
+          << (fromThenOn ? " and from then on" : " once") << (resumed ? " of a resume" : "")
+          << "; the runner said: " << said;
     }
+  }
+}
+
+TEST(ContestFailureSweep, NoFailingCallLeavesResultsThatLookFinalAndAreWrong) { Sweep(false); }
+
+TEST(ContestFailureSweep, NoFailingCallOfAResumeLeavesResultsThatLookFinalAndAreWrong) {
+  Sweep(true);
+}
+
+TEST(ContestFailureSweep, AResumeWhoseLogCannotBeReadIsRefusedWithTheReason) {
+  for (const bool directory : {false, true}) {
+    FakeContestHost host;
+    PutContest(host);
+    Interrupted(host);
+    if (directory) {
+      host.RemoveAll("/home/r/graded.log");
+      host.PutDirectory("/home/r/graded.log");
+    }
+    const Tree before = ResultsOf(host);
+    host.calls.clear();
+    // The log's read is the first ReadWholeFile after the references'.
+    if (!directory) {
+      FakeContestHost probe;
+      PutContest(probe);
+      Interrupted(probe);
+      RunContest(probe, Resume());
+      for (size_t i = 0; i < probe.calls.size(); ++i) {
+        if (probe.calls[i].path == "/home/r/graded.log") {
+          host.fault = {static_cast<int>(i) + 1, false, "Input/output error", false};
+          break;
+        }
+      }
+      ASSERT_GT(host.fault.at, 0);
+    }
+    EXPECT_EQ(RunContest(host, Resume()), kCannotGrade);
+    EXPECT_NE(
+        host.error.find("its graded.log cannot be read: " +
+                        std::string(directory ? "it is not a regular file" : "Input/output error")),
+        std::string::npos)
+        << host.error;
+    EXPECT_EQ(ResultsOf(host), before);
   }
 }
 
@@ -166,6 +250,50 @@ TEST(ContestFailureSweep, AnOutputThatCannotBeTakenAwayIsNeverGradedForTheNextTe
       << fake.error;
   EXPECT_EQ(fake.Find("/home/r/contestants/bob/7.txt"), nullptr) << "test 7 was run";
   EXPECT_EQ(fake.Find("/home/r/graded.log")->bytes.find("\tbob\t"), std::string::npos);
+}
+
+// The disk fills up at bob's test 3: the grader's verdict text is lost
+// (its score line was written), and nothing more can be written there.
+class FullFromBobsTest3 final : public ForwardingContestHost {
+ public:
+  explicit FullFromBobsTest3(FakeContestHost& fake) : ForwardingContestHost(fake), fake_(fake) {
+    fake_.grader = [this](FakeContestHost& host, const RunRequest& r) {
+      const RunOutcome outcome = FakeContestHost::RealGrader(host, r);
+      if (r.arguments == std::vector<std::string>{"3", "bob"}) {
+        full_ = true;
+        host.nodes[r.outputPath].bytes.clear();
+      }
+      return outcome;
+    };
+  }
+  Done WriteFileWhole(const std::string& path, const std::string& bytes) override {
+    if (full_) return Done::No("No space left on device");
+    return inner_.WriteFileWhole(path, bytes);
+  }
+
+ private:
+  FakeContestHost& fake_;
+  bool full_ = false;
+};
+
+TEST(ContestFailureSweep, ARunCutShortByAFullDiskIsTheDisksFailureNotTheGradersAndResumes) {
+  FakeContestHost fake;
+  PutContest(fake);
+  {
+    FullFromBobsTest3 host(fake);
+    EXPECT_EQ(RunContest(host, kArguments), kCannotGrade);
+  }
+  EXPECT_NE(fake.error.find("/home/r/contestants/bob\": No space left on device (test 3's run did "
+                            "not count)"),
+            std::string::npos)
+      << fake.error;
+  EXPECT_EQ(fake.Find("/home/r/contestants/bob/4.txt"), nullptr) << "test 4 was run";
+  fake.grader = FakeContestHost::RealGrader;
+  fake.error.clear();
+  std::vector<std::string> resume = kArguments;
+  resume.insert(resume.begin(), "--resume");
+  EXPECT_EQ(RunContest(fake, resume), kEveryRunGraded) << fake.error;
+  EXPECT_EQ(ResultsOf(fake), CleanRun().tree);
 }
 
 }  // namespace
