@@ -168,9 +168,12 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
     }
     const std::string path = Join(contestants, all[i].name);
     const bool toDirectory = host.KindOf(path, true) == EntryKind::Directory;
-    plan.faults.push_back(
-        shown + "a symbolic link" + (toDirectory ? " to the directory \"" : " to \"") +
-        ShownName(host.LinkTarget(path)) + "\", never followed (make it a directory of its own)");
+    const std::string target = host.LinkTarget(path);
+    const std::string to = target.empty() ? ""
+                           : toDirectory  ? " to the directory \"" + ShownName(target) + "\""
+                                          : " to \"" + ShownName(target) + "\"";
+    plan.faults.push_back(shown + "a symbolic link" + to +
+                          ", never followed (make it a directory of its own)");
   }
   return plan;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "contest/forwarding_contest_host.h"
 #include "support/fake_contest_host.h"
 
 namespace ruv::contest {
@@ -355,29 +356,37 @@ TEST(ContestRunner, AnInterruptAtTheCheckWritesNothing) {
   }
 }
 
+// A host on which the link "Unread" cannot be read.
+class UnreadLink final : public ForwardingContestHost {
+ public:
+  using ForwardingContestHost::ForwardingContestHost;
+  std::string LinkTarget(const std::string& path) override {
+    return path.ends_with("/Unread") ? "" : inner_.LinkTarget(path);
+  }
+};
+
 TEST(ContestRunner, AContestantDirectoryThatIsALinkIsRefusedWithWhatItPointsTo) {
-  FakeContestHost host;
-  PutContest(host);
-  host.PutLink("/c/contestants/Cheat", "/c/reference");
-  host.PutLink("/c/contestants/Alias", "/c/contestants/Ana");
-  host.PutDirectory("/outside/Far");
-  host.PutLink("/c/contestants/Far", "/outside/Far");
-  host.PutLink("/c/contestants/Nowhere", "gone");
-  const auto before = host.nodes.size();
-  EXPECT_EQ(Grade(host, {"ruv-grader", "/c", "r"}), kCannotGrade);
-  EXPECT_EQ(
-      host.error,
-      "ruv-grade-contest: the contest cannot be graded, nothing was graded:\n"
-      "  contestant \"Alias\": a symbolic link to the directory \"/c/contestants/Ana\", never "
-      "followed "
-      "(make it a directory of its own)\n"
-      "  contestant \"Cheat\": a symbolic link to the directory \"/c/reference\", never "
-      "followed (make it a directory of its own)\n"
-      "  contestant \"Far\": a symbolic link to the directory \"/outside/Far\", never "
-      "followed (make it a directory of its own)\n"
-      "  contestant \"Nowhere\": a symbolic link to \"gone\", never followed (make it a "
-      "directory of its own)\n");
-  EXPECT_EQ(host.nodes.size(), before);
+  FakeContestHost fake;
+  PutContest(fake);
+  fake.PutLink("/c/contestants/Cheat", "/c/reference");
+  fake.PutLink("/c/contestants/Alias", "/c/contestants/Ana");
+  fake.PutDirectory("/outside/Far");
+  fake.PutLink("/c/contestants/Far", "/outside/Far");
+  fake.PutLink("/c/contestants/Nowhere", "gone");
+  fake.PutLink("/c/contestants/Unread", "/c/contestants/Ana");
+  const auto before = fake.nodes.size();
+  UnreadLink host(fake);
+  EXPECT_EQ(RunContest(host, {"ruv-grader", "/c", "r"}), kCannotGrade);
+  const std::string never = ", never followed (make it a directory of its own)\n";
+  EXPECT_EQ(fake.error,
+            "ruv-grade-contest: the contest cannot be graded, nothing was graded:\n"
+            "  contestant \"Alias\": a symbolic link to the directory \"/c/contestants/Ana\"" +
+                never +
+                "  contestant \"Cheat\": a symbolic link to the directory \"/c/reference\"" +
+                never + "  contestant \"Far\": a symbolic link to the directory \"/outside/Far\"" +
+                never + "  contestant \"Nowhere\": a symbolic link to \"gone\"" + never +
+                "  contestant \"Unread\": a symbolic link" + never);
+  EXPECT_EQ(fake.nodes.size(), before);
 }
 
 // As when the contest is given as ".": its default results land inside it.
