@@ -4,10 +4,7 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(RUV_MINGW_PREFIX x86_64-w64-mingw32)
-# The compiler of the POSIX thread model: the contest runner's workers share
-# a std::mutex, which the Win32 thread model's library lacks before GCC 13.
-# Linked statically, its threads need no DLL beyond the system's.
-set(CMAKE_CXX_COMPILER ${RUV_MINGW_PREFIX}-g++-posix)
+set(CMAKE_CXX_COMPILER ${RUV_MINGW_PREFIX}-g++)
 set(CMAKE_RC_COMPILER ${RUV_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${RUV_MINGW_PREFIX})

@@ -222,6 +222,44 @@ TEST(ContestFailureSweep, AResumeWhoseLogCannotBeReadIsRefusedWithTheReason) {
   }
 }
 
+// A copy that cannot read its source is no failure of the results
+// directory: a reference, read once by the check, is a fault of the check;
+// an output leaves its run not graded; each with the system's reason.
+TEST(ContestFailureSweep, ACopyThatCannotReadItsSourceIsNamedWithTheReason) {
+  const struct {
+    const char* copyTo;
+    int status;
+    const char* says;  // the check's message, or the first problem
+  } cases[] = {
+      {"/tmp/scratch-1/3/3.OUT", kCannotGrade,
+       "ruv-grade-contest: the contest cannot be graded, nothing was graded:\n"
+       "  reference 3.OUT: cannot be read: Input/output error\n"},
+      {"/home/r/contestants/Ana/ruv.out", kSomeRunNotGraded,
+       "Ana test 1: not graded: the output could not be read: Input/output error\n"},
+  };
+  for (const auto& c : cases) {
+    FakeContestHost probe;
+    PutContest(probe);
+    RunContest(probe, kArguments);
+    int at = 0;
+    while (probe.calls.at(static_cast<size_t>(at)).op != FakeContestHost::Op::CopyOneFile ||
+           probe.calls.at(static_cast<size_t>(at)).path != c.copyTo) {
+      ++at;
+    }
+    FakeContestHost host;
+    PutContest(host);
+    host.fault = {at + 1, false, "Input/output error", true};
+    EXPECT_EQ(RunContest(host, kArguments), c.status) << c.copyTo << ": " << host.error;
+    if (c.status == kCannotGrade) {
+      EXPECT_EQ(host.error, c.says);
+      EXPECT_EQ(host.Find("/home/r"), nullptr);
+    } else {
+      EXPECT_EQ(host.Find("/home/r/problems.txt")->bytes.substr(0, std::string(c.says).size()),
+                c.says);
+    }
+  }
+}
+
 // The last test's output, which bob's test 7 (without an output) must not
 // find, cannot be taken away: neither moved back nor removed.
 class OutputStays final : public ForwardingContestHost {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 #include <optional>
 
 #include "contest/contest_plan.h"
@@ -178,6 +178,21 @@ std::string GradingBegins(ContestHost& host, std::string* fault) {
   }
   return UtcText(seconds);
 }
+
+// A lock for the few things that the workers share, taken with
+// std::lock_guard. std::mutex is not there for the Windows build: its
+// compiler's thread model (win32) has none.
+class SpinLock {
+ public:
+  void lock() {
+    while (flag_.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  void unlock() { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
 
 std::string Clock(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
@@ -399,18 +414,18 @@ bool MakeResults(ContestHost& host, const Places& places, const std::string& hea
 class ResultsFailure {
  public:
   void Note(const std::string& failure) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<SpinLock> lock(lock_);
     if (first_.empty()) first_ = failure;
     failed_ = true;
   }
   bool Failed() const { return failed_.load(); }
   std::string First() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<SpinLock> lock(lock_);
     return first_;
   }
 
  private:
-  mutable std::mutex mutex_;
+  mutable SpinLock lock_;
   std::atomic<bool> failed_{false};
   std::string first_;
 };
@@ -440,7 +455,7 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
   const long runsAtStart = runsDone.load();
   const double start = host.Now();
   // The few things the workers share: the slots and the screen.
-  std::mutex shared;
+  SpinLock shared;
 
   host.WriteOutput("grading " + std::to_string(count) +
                    (count == 1 ? " contestant" : " contestants") + " on tests 0 to 9" +
@@ -490,7 +505,7 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
                     : " no total: " + std::to_string(graded->notGraded) +
                           (graded->notGraded == 1 ? " run not graded" : " runs not graded");
       }
-      const std::lock_guard<std::mutex> lock(shared);
+      const std::lock_guard<SpinLock> lock(shared);
       const size_t position = ++finished;
       if (!terminal) {
         host.WriteOutput("[" + std::to_string(position) + "/" + std::to_string(count) + "] " +
@@ -511,7 +526,7 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
       line += ", " + std::to_string(static_cast<long>(rate)) + " runs/s, " +
               Clock(static_cast<double>(allRuns - runs) / rate) + " left";
     }
-    const std::lock_guard<std::mutex> lock(shared);
+    const std::lock_guard<SpinLock> lock(shared);
     host.WriteOutput(line + "]\x1b[K");
   };
   unsigned jobs = options.jobs != 0 ? options.jobs : host.ProcessorCount();
