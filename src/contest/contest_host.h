@@ -128,6 +128,13 @@ class ContestHost {
   virtual std::string FindProgram(const std::string& name) = 0;
   // The running program's own directory.
   virtual std::string OwnDirectory() = 0;
+  // What keeps text from reaching a program's command line exactly as it
+  // is, said as a reason; empty when nothing does (on Linux the bytes go as
+  // they are).
+  virtual std::string CommandLineFault(const std::string& text) {
+    (void)text;
+    return "";
+  }
   virtual unsigned ProcessorCount() = 0;
   virtual bool OutputIsTerminal() = 0;
   // Whether an interrupt (Ctrl-C) has come since the start.

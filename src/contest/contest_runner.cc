@@ -39,11 +39,17 @@ bool ParseCount(const std::string& text, int max, int* value) {
   return true;
 }
 
-// Reads the options; on a fault returns its message.
-std::string ParseOptions(const std::vector<std::string>& arguments, Options* options) {
+// Reads the options (on Windows "/?" asks for the usage too, as it does of
+// the system's own commands); on a fault returns its message.
+std::string ParseOptions(const std::vector<std::string>& arguments, bool windows,
+                         Options* options) {
   bool optionsEnd = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
+    if (windows && !optionsEnd && a == "/?") {
+      options->help = true;
+      continue;
+    }
     if (optionsEnd || a.size() < 2 || a[0] != '-') {
       options->positional.push_back(a);
       continue;
@@ -91,6 +97,14 @@ std::string ParseOptions(const std::vector<std::string>& arguments, Options* opt
   }
   if (options->positional.size() > 3) return "too many arguments";
   return "";
+}
+
+// A path without the separators that end it ("C:\R\t2\", ".../tr/"): the
+// same directory, named one way. A root ("/", "C:\") stays as it is.
+std::string WithoutEndSeparators(std::string path, char separator) {
+  auto ends = [&] { return path.back() == '/' || path.back() == separator; };
+  while (path.size() > 1 && ends() && !(path.size() == 3 && path[1] == ':')) path.pop_back();
+  return path;
 }
 
 std::string BaseName(std::string path, char separator) {
@@ -268,19 +282,18 @@ bool FindPlaces(ContestHost& host, const Options& options, Places* places) {
       host.WriteError(std::string(kMe) + ": the contest '" + contest + "' is no directory\n");
       return false;
   }
-  places->contest = host.AbsolutePath(contest);
+  places->contest = WithoutEndSeparators(host.AbsolutePath(contest), sep);
 
   // The results: as named, else NAME-results in the current directory;
   // when not there yet, its parent's full path and its name.
-  std::string results =
-      !argument(2).empty() ? argument(2) : BaseName(places->contest, sep) + "-results";
-  while (results.size() > 1 && (results.back() == '/' || results.back() == sep)) {
-    results.pop_back();
-  }
+  const std::string results = WithoutEndSeparators(
+      !argument(2).empty() ? argument(2) : BaseName(places->contest, sep) + "-results", sep);
   const bool bare = results.find_first_of(std::string("/") + sep) == std::string::npos;
-  places->results = bare || host.KindOf(results, false) != EntryKind::Missing
-                        ? host.AbsolutePath(results)
-                        : host.AbsolutePath(Parent(results, sep)) + sep + BaseName(results, sep);
+  places->results = WithoutEndSeparators(
+      bare || host.KindOf(results, false) != EntryKind::Missing
+          ? host.AbsolutePath(results)
+          : host.AbsolutePath(Parent(results, sep)) + sep + BaseName(results, sep),
+      sep);
   places->resultsGiven = !argument(2).empty();
   places->logPath = places->results + "/" + kGradedLogName;
   places->contestants = places->results + "/contestants";
@@ -369,6 +382,24 @@ bool CheckReferencesAside(ContestHost& host, const Options& options, const Place
   }
   plan->faults.insert(plan->faults.end(), faults.begin(), faults.end());
   return true;
+}
+
+// Adds to the plan's faults what cannot reach the grader's command line
+// as it is: its own path and the contestants' names (on Windows, what the
+// ANSI code page cannot hold).
+void CheckCommandLine(ContestHost& host, const Places& places, ContestPlan* plan) {
+  const std::string why = host.CommandLineFault(places.grader);
+  if (!why.empty()) {
+    plan->faults.push_back("grader \"" + places.grader + "\": its path cannot be handed to it: " +
+                           why + " (put the grader in a folder whose path it can hold)");
+  }
+  for (const PlannedContestant& contestant : plan->contestants) {
+    const std::string cannot = host.CommandLineFault(contestant.name);
+    if (!cannot.empty()) {
+      plan->faults.push_back("contestant \"" + contestant.name +
+                             "\": not a name the grader can be given here: " + cannot);
+    }
+  }
 }
 
 // Every fault at once, before anything is graded.
@@ -542,12 +573,13 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
 
 // What the sheets and the page show: the results in the plan's order,
 // whatever the order of grading.
-ContestResults CollectResults(const Places& places, char separator, const std::string& began,
-                              const Slots& done) {
+ContestResults CollectResults(const Places& places, char separator, const ContestPlan& plan,
+                              const std::string& began, const Slots& done) {
   ContestResults sheet;
   sheet.contestName = BaseName(places.contest, separator);
   sheet.gradedAt = began;
   for (int t = 0; t < kTestCount; ++t) sheet.tests.push_back(t);
+  sheet.problems = plan.notes;
   for (const std::unique_ptr<GradedContestant>& graded : done) {
     if (!graded) {
       sheet.incomplete = true;
@@ -629,7 +661,7 @@ int Summarize(ContestHost& host, const Places& places, const Slots& done,
 
 int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   Options options;
-  const std::string bad = ParseOptions(arguments, &options);
+  const std::string bad = ParseOptions(arguments, host.Separator() == '\\', &options);
   if (options.help) {
     host.WriteOutput(kUsage);
     return 0;
@@ -642,6 +674,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   if (!FindPlaces(host, options, &places)) return kCannotGrade;
 
   ContestPlan plan = PlanContest(host, places.contest);
+  CheckCommandLine(host, places, &plan);
   if (!CheckReferencesAside(host, options, places, &plan)) return kInterrupted;
   LogHeading heading;
   heading.contestSum = CheckSum(ContestIdentity(plan, places.contest));
@@ -677,7 +710,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   ResultsFailure failure;
   GradeContestants(host, options, places, plan, done, failure);
 
-  const ContestResults sheet = CollectResults(places, host.Separator(), heading.began, done);
+  const ContestResults sheet = CollectResults(places, host.Separator(), plan, heading.began, done);
   const std::string unwritten = WriteResults(host, places, headingLine, done, sheet);
   if (failure.Failed() || !unwritten.empty()) {
     return ReportResultsFailure(host, places, sheet, done.size(), failure.Failed(),
