@@ -56,6 +56,9 @@ class ForwardingContestHost : public ContestHost {
   void WriteOutput(const std::string& text) override { inner_.WriteOutput(text); }
   void WriteError(const std::string& text) override { inner_.WriteError(text); }
   char Separator() override { return inner_.Separator(); }
+  std::string CommandLineFault(const std::string& text) override {
+    return inner_.CommandLineFault(text);
+  }
 
  protected:
   ContestHost& inner_;

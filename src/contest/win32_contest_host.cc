@@ -54,15 +54,15 @@ bool WriteAll(HANDLE h, const char* data, size_t size) {
 // The system's words for its last error.
 std::string LastErrorText() {
   const DWORD error = GetLastError();
-  char text[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           error, 0, text, sizeof text, nullptr);
-  while (n > 0 &&
-         (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.')) {
+  wchar_t text[512];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, text, sizeof text / sizeof text[0], nullptr);
+  while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L' ' ||
+                   text[n - 1] == L'.')) {
     --n;
   }
   if (n == 0) return "error " + std::to_string(error);
-  return std::string(text, n);
+  return Utf8OfWide(std::wstring(text, n));
 }
 
 Done Failed() { return Done::No(LastErrorText()); }
@@ -218,13 +218,13 @@ class Win32Host final : public ContestHost {
                         (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                     nullptr);
     if (in == INVALID_HANDLE_VALUE) {
-      const CopyResult notRead{CopyResult::NotRead, LastErrorText()};
+      const CopyResult failed{CopyResult::NotRead, LastErrorText()};
       // What cannot be opened as a file: a directory, or a link to one.
       switch (KindOf(from, false)) {
-        case EntryKind::Link: return followLinks ? notRead : CopyResult{CopyResult::Link, ""};
+        case EntryKind::Link: return followLinks ? failed : CopyResult{CopyResult::Link, ""};
         case EntryKind::Directory:
         case EntryKind::Other: return {CopyResult::NotRegular, ""};
-        default: return notRead;
+        default: return failed;
       }
     }
     // A pipe or a device (Wine shows a FIFO as a file that opens as a
@@ -308,12 +308,13 @@ class Win32Host final : public ContestHost {
     }
     BY_HANDLE_FILE_INFORMATION info;
     // A link is never read, neither itself nor what it leads to.
-    if (!GetFileInformationByHandle(h, &info)) {
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      file.reason = "it is not a regular file";
+    } else if (!GetFileInformationByHandle(h, &info)) {
       file.reason = LastErrorText();
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       file.reason = "it is a symbolic link";
-    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-               GetFileType(h) != FILE_TYPE_DISK) {
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       file.reason = "it is not a regular file";
     } else {
       std::vector<char> buffer(65536);

@@ -20,12 +20,17 @@
 using ruv::contest::ContestHost;
 using ruv::contest::CopyResult;
 using ruv::contest::EntryKind;
+using ruv::contest::FileBytes;
 
 int failures = 0;
 
 void Expect(bool ok, const std::string& what) {
   std::printf("%s: %s\n", what.c_str(), ok ? "ok" : "FAILED");
   if (!ok) ++failures;
+}
+
+bool IsRead(const FileBytes& file, const std::string& bytes) {
+  return file.status == FileBytes::Read && file.bytes == bytes;
 }
 
 int wmain(int argc, wchar_t** argv) {
@@ -65,11 +70,11 @@ int wmain(int argc, wchar_t** argv) {
          "a copy onto a link to a directory writes nothing through it");
   Expect(host.CopyOneFile(dir + "/file", dir + "/copy", false).end == CopyResult::Copied &&
              host.CopyOneFile(dir + "/fifo", dir + "/copy", false).end == CopyResult::NotRegular &&
-             host.ReadWholeFile(dir + "/copy").bytes == "x\r\n",
+             IsRead(host.ReadWholeFile(dir + "/copy"), "x\r\n"),
          "a copy made, and left whole when the next source is no file");
   Expect(host.CopyOneFile(dir + "/file", dir + "/" + mihaila + "/0.out", false).end ==
                  CopyResult::Copied &&
-             host.ReadWholeFile(dir + "/" + mihaila + "/0.out").bytes == "x\r\n",
+             IsRead(host.ReadWholeFile(dir + "/" + mihaila + "/0.out"), "x\r\n"),
          "a copy into a folder named beyond ASCII");
   Expect(host.CommandLineFault("C:\\C\xC3\xAEmpina\\ruv-grader.exe").empty(),
          "code page 1252 holds C\xC3\xAEmpina");
