@@ -242,13 +242,10 @@ uint16_t PosixPlatform::Adopt(int descriptor, uint16_t& handle, OwnFile*& entry)
   return 0;
 }
 
-namespace {
-
-// What this host itself needs of the stack below the program's check:
-// its deepest chain of calls on the system, and the frame the system
-// pushes to deliver the break signal. A build without optimisation keeps
-// every local of every frame on the stack, and needs several times more.
-uint64_t OwnStackNeed() {
+// Its deepest chain of calls on the system, and the frame the system pushes
+// to deliver the break signal. A build without optimisation keeps every
+// local of every frame on the stack, and needs several times more.
+uint64_t PosixPlatform::OwnStackNeed() {
 #ifdef __OPTIMIZE__
   constexpr uint64_t DeepestCalls = 1536;
 #else
@@ -257,8 +254,6 @@ uint64_t OwnStackNeed() {
   const unsigned long signalFrame = ::getauxval(AT_MINSIGSTKSZ);
   return DeepestCalls + (signalFrame != 0 ? signalFrame : 4096);
 }
-
-}  // namespace
 
 PosixPlatform::PosixPlatform(int argc, char** argv) {
   stackTop_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));

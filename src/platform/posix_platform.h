@@ -44,6 +44,10 @@ class PosixPlatform final : public Platform {
   // handlers, such as a checker.
   static void IgnoreWriteSignals();
 
+  // What this host itself needs of the stack below the program's check:
+  // FreeStackBytes counts it as used.
+  static uint64_t OwnStackNeed();
+
   // Asks an answer's file system at its open by path (statfs on its entry
   // in /proc/self/fd), not of its descriptor (fstatfs), for a program that
   // a judge may run under a filter of system calls that lets only the path
