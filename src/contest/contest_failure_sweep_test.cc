@@ -1,7 +1,7 @@
 // Every call of the host failing in turn, once and from then on, over a
 // small contest: the results are never final and wrong. Either they are a
 // clean run's, or the runner refused with 2 and said why; and then every
-// sheet it left is a clean run's or marked incomplete, and a resume with
+// sheet it left is a clean run's or marked interrupted, and a resume with
 // the fault gone gives a clean run's files.
 #include <gtest/gtest.h>
 
@@ -113,8 +113,8 @@ std::string Judge(FakeContestHost& host, int status, const Clean& clean,
   for (const char* sheet : kSheets) {
     const auto it = got.find(std::string(kResults) + "/" + sheet);
     if (it != got.end() && it->second != clean.tree.at(it->first) &&
-        it->second.find(kIncompleteMark) == std::string::npos) {
-      return std::string(sheet) + " is neither a clean run's nor marked incomplete";
+        it->second.find(kInterruptedMark) == std::string::npos) {
+      return std::string(sheet) + " is neither a clean run's nor marked interrupted";
     }
   }
   if (got.empty()) return "";  // refused, nothing written
@@ -223,16 +223,19 @@ TEST(ContestFailureSweep, AResumeWhoseLogCannotBeReadIsRefusedWithTheReason) {
 }
 
 // A copy that cannot read its source is no failure of the results
-// directory: the run is not graded, with the system's reason.
-TEST(ContestFailureSweep, ACopyThatCannotReadItsSourceLeavesARunNotGradedWithTheReason) {
+// directory: a reference, read once by the check, is a fault of the check;
+// an output leaves its run not graded; each with the system's reason.
+TEST(ContestFailureSweep, ACopyThatCannotReadItsSourceIsNamedWithTheReason) {
   const struct {
     const char* copyTo;
-    const char* problem;
+    int status;
+    const char* says;  // the check's message, or the first problem
   } cases[] = {
-      {"/home/r/.spare-0/3.OUT",
-       "Ana test 3: not graded: the reference could not be copied: Input/output error"},
-      {"/home/r/contestants/Ana/ruv.out",
-       "Ana test 1: not graded: the output could not be read: Input/output error"},
+      {"/tmp/scratch-1/3/3.OUT", kCannotGrade,
+       "ruv-grade-contest: the contest cannot be graded, nothing was graded:\n"
+       "  reference 3.OUT: cannot be read: Input/output error\n"},
+      {"/home/r/contestants/Ana/ruv.out", kSomeRunNotGraded,
+       "Ana test 1: not graded: the output could not be read: Input/output error\n"},
   };
   for (const auto& c : cases) {
     FakeContestHost probe;
@@ -246,9 +249,14 @@ TEST(ContestFailureSweep, ACopyThatCannotReadItsSourceLeavesARunNotGradedWithThe
     FakeContestHost host;
     PutContest(host);
     host.fault = {at + 1, false, "Input/output error", true};
-    EXPECT_EQ(RunContest(host, kArguments), kSomeRunNotGraded) << c.copyTo << ": " << host.error;
-    EXPECT_EQ(host.Find("/home/r/problems.txt")->bytes.substr(0, std::string(c.problem).size() + 1),
-              std::string(c.problem) + "\n");
+    EXPECT_EQ(RunContest(host, kArguments), c.status) << c.copyTo << ": " << host.error;
+    if (c.status == kCannotGrade) {
+      EXPECT_EQ(host.error, c.says);
+      EXPECT_EQ(host.Find("/home/r"), nullptr);
+    } else {
+      EXPECT_EQ(host.Find("/home/r/problems.txt")->bytes.substr(0, std::string(c.says).size()),
+                c.says);
+    }
   }
 }
 

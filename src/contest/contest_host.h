@@ -108,6 +108,15 @@ class ContestHost {
   // appends made at the same time never mix, and puts them on disk (the
   // file's making too) before returning.
   virtual Done AppendDurably(const std::string& path, const std::string& bytes) = 0;
+  // Writes bytes over a regular file, made or cut to their length (never
+  // followed if a link), and not put on disk: for the files a run is given.
+  virtual Done WriteRunFile(const std::string& path, const std::string& bytes) = 0;
+  // What a symbolic link holds, as it is; empty when the path is no link or
+  // that cannot be read.
+  virtual std::string LinkTarget(const std::string& path) = 0;
+  // Makes a new empty directory among the system's temporary files, for
+  // runs outside the contest and its results; empty when none can be made.
+  virtual std::string MakeScratchDirectory() = 0;
   // Runs a program to its end (or its time limit) with standard input empty.
   virtual RunOutcome Run(const RunRequest& request) = 0;
 
@@ -130,6 +139,10 @@ class ContestHost {
   virtual bool OutputIsTerminal() = 0;
   // Whether an interrupt (Ctrl-C) has come since the start.
   virtual bool Interrupted() = 0;
+  // The value of a variable of the environment; nothing when it is not set.
+  virtual std::optional<std::string> Environment(const std::string& name) = 0;
+  // The time of day: seconds since 1970-01-01 00:00 UTC.
+  virtual long long WallClock() = 0;
   // Seconds since some fixed moment, for the progress line.
   virtual double Now() = 0;
   // Calls work(0) to work(count - 1) side by side, each on a thread of its

@@ -184,14 +184,18 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
   std::sort(all.begin(), all.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
     return ComesBefore(a.name, b.name);
   });
+  // A contestant's directory is one of its own: a link to a directory (the
+  // reference directory, another contestant, a place outside the contest)
+  // is never followed.
   const bool windows = host.Separator() == '\\';
   std::vector<bool> isDirectory;
   for (const DirectoryEntry& entry : all) {
     const std::string directory = Join(contestants, entry.name);
     // On Windows such a name opens a device, or another entry.
     const std::string cannotHold = windows ? WindowsCannotHold(entry.name) : "";
-    isDirectory.push_back(!cannotHold.empty() ||
-                          host.KindOf(directory, true) == EntryKind::Directory);
+    isDirectory.push_back(
+        !cannotHold.empty() ||
+        (entry.kind != EntryKind::Link && host.KindOf(directory, true) == EntryKind::Directory));
     if (!cannotHold.empty()) {
       plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + cannotHold);
       continue;
@@ -233,9 +237,20 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
     plan.contestants.push_back(std::move(planned));
   }
   for (size_t i = 0; i < all.size(); ++i) {
-    if (!isDirectory[i]) {
-      plan.faults.push_back("contestant \"" + ShownName(all[i].name) + "\": not a directory");
+    if (isDirectory[i]) continue;
+    const std::string shown = "contestant \"" + ShownName(all[i].name) + "\": ";
+    if (all[i].kind != EntryKind::Link) {
+      plan.faults.push_back(shown + "not a directory");
+      continue;
     }
+    const std::string path = Join(contestants, all[i].name);
+    const bool toDirectory = host.KindOf(path, true) == EntryKind::Directory;
+    const std::string target = host.LinkTarget(path);
+    const std::string to = target.empty() ? ""
+                           : toDirectory  ? " to the directory \"" + ShownName(target) + "\""
+                                          : " to \"" + ShownName(target) + "\"";
+    plan.faults.push_back(shown + "a symbolic link" + to +
+                          ", never followed (make it a directory of its own)");
   }
   CheckWindowsNames(host, &plan);
   return plan;

@@ -34,6 +34,9 @@ struct PlannedContestant {
 struct ContestPlan {
   std::string referenceDirectory;
   std::string references[kTestCount];  // full paths
+  // Each reference's bytes, read once by the check of the references: every
+  // run of the contest is given these, whatever becomes of the files.
+  std::string referenceBytes[kTestCount];
   std::vector<PlannedContestant> contestants;
   // Every fault found, in the order the check names them.
   std::vector<std::string> faults;

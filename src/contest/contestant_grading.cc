@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <optional>
 
+#include "contest/whole_number.h"
+
 namespace ruv::contest {
 namespace {
 
 const char kScoreFile[] = "PUNCTAJ.TXT";
 const char kOutputFile[] = "ruv.out";
+// The contestant's name in the check's runs.
+const char kCheckName[] = "reference";
 
 // The lines of a file as wc -l counts them: its line feeds.
 long LineCount(const FileBytes& file) {
@@ -24,11 +28,6 @@ std::string LastLine(const std::string& text) {
   std::string line = start == std::string::npos ? body : body.substr(start + 1);
   line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
   return line;
-}
-
-bool IsWholeNumber(const std::string& text) {
-  return !text.empty() && text.size() <= 9 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool StartsWith(const std::string& text, const std::string& start) {
@@ -71,6 +70,23 @@ Done ProbeRoom(ContestHost& host, const std::string& directory) {
   return done;
 }
 
+// What the grader prints, and all it prints, when the answer it is given
+// holds a text that is no whole number: the report of code 106 at its
+// reading of ruv.out.
+const char kNoNumberReport[] = "Runtime error 106 at 0000:0113.\r\n";
+
+std::string VerdictWord(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Correct: return "correct";
+    case Verdict::Incorrect: return "incorrect";
+    case Verdict::Absent:
+    case Verdict::AbsentNotRegular: return "absent";
+    case Verdict::NoNumber: return "no whole number";
+    case Verdict::NotGraded: break;
+  }
+  return "not graded";
+}
+
 std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
   switch (outcome.end) {
     case RunOutcome::End::Exited: return "status " + std::to_string(outcome.status);
@@ -81,6 +97,60 @@ std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
     case RunOutcome::End::NoOutputFile: return "no output file";
   }
   return "not started";
+}
+
+// What one run of a test came to, from how it ended, the score file's
+// lines before it and the score file and the text it printed after it.
+struct RunReading {
+  TestResult cell;
+  bool graded = false;
+  // For the problem list, after the name and the test: what a run not
+  // graded did, or of a graded one what the operator should know.
+  std::string problem;
+};
+
+RunReading ReadRun(int test, const RunOutcome& outcome, long linesBefore, const FileBytes& scores,
+                   const std::string& printedText, int timeLimitSeconds) {
+  RunReading reading;
+  TestResult& cell = reading.cell;
+  cell.test = test;
+  std::string points;
+  if (LineCount(scores) == linesBefore + 1) points = LastLine(scores.bytes);
+  const std::string report = LastLine(printedText);
+  const std::string shownReport = StartsWith(report, "Runtime error ") ? report : "no report";
+  const std::string left =
+      points.empty() ? "no score line" : "score line " + points + " not counted";
+  const std::string what = Describe(outcome, timeLimitSeconds);
+  const bool exited = outcome.end == RunOutcome::End::Exited;
+  if (exited && outcome.status == 106 && LineCount(scores) == linesBefore &&
+      printedText == kNoNumberReport) {
+    // The contestant's answer is a text: the grader's own verdict of it,
+    // no points and no score line.
+    cell.verdict = Verdict::NoNumber;
+    reading.graded = true;
+    reading.problem = "no whole number, 0 points: " + report;
+    return reading;
+  }
+  if (!exited || outcome.status != 0 || points.empty()) {
+    cell.note = what;
+    reading.problem = what + ", " + left + ": " + shownReport;
+    return reading;
+  }
+  if (!ReadWholeNumber(points, &cell.points)) {
+    cell.points = 0;
+    cell.note = "score line not a number";
+    reading.problem = "status 0, score line " + points + " is no number: " + shownReport;
+    return reading;
+  }
+  if (!VerdictOfOutput(printedText, cell.points, &cell.verdict)) {
+    cell.points = 0;
+    cell.verdict = Verdict::NotGraded;
+    cell.note = "unexpected output";
+    reading.problem = "status 0, score line " + points + " not counted: unexpected output";
+    return reading;
+  }
+  reading.graded = true;
+  return reading;
 }
 
 }  // namespace
@@ -133,16 +203,15 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   const std::string score = work + "/" + kScoreFile;
   const std::string output = work + "/" + kOutputFile;
   // The files that the runs are given live in the worker's spare directory
-  // between contestants and are moved in and out, made afresh from the
-  // contest's files for each contestant, each reference before the first
-  // run and each output just before its run. No run then makes or deletes
+  // between contestants and are moved in and out, made afresh for each
+  // contestant: each reference before the first run, from the bytes read at
+  // the check (a reference changed since is never seen), and each output,
+  // copied from the contest, just before its run. No run then makes or deletes
   // a file but its own verdict text: a file system that is slow to make a
   // file beside files just deleted (ext4) costs nothing more, and each
   // grader's sync finds little else to put on disk.
   const std::string spareOutput = settings.spares + "/" + kOutputFile;
   std::string spareReferences[kTestCount];
-  bool placed[kTestCount] = {};
-  std::string notPlaced[kTestCount];  // why a reference was not copied
   // The first failure, with its file, else empty.
   auto takeBackEverything = [&] {
     std::string failure;
@@ -156,21 +225,16 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   for (int t = 0; t < kTestCount; ++t) {
     const std::string reference = std::to_string(t) + ".OUT";
     spareReferences[t] = settings.spares + "/" + reference;
-    const CopyResult copy = host.CopyOneFile(plan.references[t], spareReferences[t], true);
-    if (copy.end == CopyResult::NotWritten) {
+    if (const Done written = host.WriteRunFile(spareReferences[t], plan.referenceBytes[t]);
+        !written) {
       takeBackEverything();
-      return failed(spareReferences[t], copy.reason);
-    }
-    if (copy.end != CopyResult::Copied) {
-      notPlaced[t] = copy.end == CopyResult::NotRead ? copy.reason : "it is no regular file";
-      continue;
+      return failed(spareReferences[t], written.reason);
     }
     const Done moved = host.RenameEntry(spareReferences[t], work + "/" + reference);
     if (!moved) {
       takeBackEverything();
       return failed(work + "/" + reference, moved.reason);
     }
-    placed[t] = true;
   }
 
   for (int t = 0; t < kTestCount; ++t) {
@@ -194,11 +258,6 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       return failed(path, reason);
     };
 
-    if (!placed[t]) {
-      notGraded("reference not copied",
-                "not graded: the reference could not be copied: " + notPlaced[t]);
-      continue;
-    }
     bool denied = false;
     bool given = false;
     const PlannedOutput& planned = contestant.outputs[t];
@@ -257,50 +316,24 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     if (outcome.end == RunOutcome::End::NoOutputFile) return resultsFailed(printed, outcome.reason);
     const FileBytes scores = host.ReadWholeFile(score);
     if (scores.status == FileBytes::Failed) return resultsFailed(score, scores.reason);
-    std::string points;
-    if (LineCount(scores) == before + 1) points = LastLine(scores.bytes);
-
     const FileBytes printedFile = host.ReadWholeFile(printed);
     if (printedFile.status == FileBytes::Failed) {
       return resultsFailed(printed, printedFile.reason);
     }
-    const std::string& printedText = printedFile.bytes;
-    // A run that did not count may have found the results' disk full, its
-    // verdict text or score line cut short: then that disk failed, not the
-    // grader.
-    auto notCounted = [&](const std::string& why, const std::string& line) {
+    const RunReading reading =
+        ReadRun(t, outcome, before, scores, printedFile.bytes, settings.timeLimitSeconds);
+    cell = reading.cell;
+    if (!reading.graded) {
+      // A run that did not count may have found the results' disk full, its
+      // verdict text or score line cut short: then that disk failed, not the
+      // grader.
       if (const Done room = ProbeRoom(host, work); !room) {
-        return std::optional<GradedContestant>(
-            resultsFailed(work, room.reason + " (test " + test + "'s run did not count)"));
+        return resultsFailed(work, room.reason + " (test " + test + "'s run did not count)");
       }
-      notGraded(why, line);
-      return std::optional<GradedContestant>();
-    };
-    const std::string report = LastLine(printedText);
-    const std::string shownReport = StartsWith(report, "Runtime error ") ? report : "no report";
-    const std::string left =
-        points.empty() ? "no score line" : "score line " + points + " not counted";
-    const std::string what = Describe(outcome, settings.timeLimitSeconds);
-    if (outcome.end != RunOutcome::End::Exited || outcome.status != 0 || points.empty()) {
-      if (auto stop = notCounted(what, what + ", " + left + ": " + shownReport)) return *stop;
+      notGraded(cell.note, reading.problem);
       continue;
     }
-    if (!IsWholeNumber(points)) {
-      if (auto stop = notCounted("score line not a number", "status 0, score line " + points +
-                                                                " is no number: " + shownReport)) {
-        return *stop;
-      }
-      continue;
-    }
-    cell.points = std::stoi(points);
-    if (!VerdictOfOutput(printedText, cell.points, &cell.verdict)) {
-      cell.points = 0;
-      if (auto stop = notCounted("unexpected output", "status 0, score line " + points +
-                                                          " not counted: unexpected output")) {
-        return *stop;
-      }
-      continue;
-    }
+    if (!reading.problem.empty()) note(head + reading.problem);
     if (denied && cell.verdict == Verdict::Absent) cell.verdict = Verdict::AbsentNotRegular;
     result.total += cell.points;
     result.tests.push_back(cell);
@@ -308,6 +341,94 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   if (const std::string left = takeBackEverything(); !left.empty()) return failed("", left);
   if (!result.complete) result.total = 0;
   return graded;
+}
+
+std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
+                                         const GradingSettings& settings,
+                                         const std::string& scratch, bool* stopped) {
+  *stopped = false;
+  std::vector<std::string> faults;
+  // Each reference graded against itself, in test order: a test and what
+  // its run did, for those not graded right.
+  std::vector<std::pair<int, std::string>> failed;
+  int checked = 0;
+  for (int t = 0; t < kTestCount; ++t) {
+    if (plan.references[t].empty()) continue;
+    if (host.Interrupted()) {
+      *stopped = true;
+      return faults;
+    }
+    const std::string test = std::to_string(t);
+    const std::string reference = "reference " + test + ".OUT: ";
+    const std::string dir = scratch + "/" + test;
+    const std::string copy = dir + "/" + test + ".OUT";
+    auto cannot = [&](const std::string& reason) {
+      faults.push_back(reference + "cannot be graded against itself in \"" + scratch +
+                       "\": " + reason);
+      return faults;
+    };
+    if (const Done made = host.MakeDirectory(dir); !made) return cannot(made.reason);
+    // Read once, from a copy (a link to the reference is followed).
+    const CopyResult copied = host.CopyOneFile(plan.references[t], copy, true);
+    if (copied.end == CopyResult::NotWritten) return cannot(copied.reason);
+    const FileBytes bytes =
+        copied.end == CopyResult::Copied ? host.ReadWholeFile(copy) : FileBytes{};
+    if (copied.end != CopyResult::Copied || bytes.status != FileBytes::Read) {
+      const std::string why = copied.end == CopyResult::Copied ? bytes.reason : copied.reason;
+      faults.push_back(reference + "cannot be read" + (why.empty() ? "" : ": " + why));
+      continue;
+    }
+    plan.referenceBytes[t] = bytes.bytes;
+    if (const Done written = host.WriteRunFile(dir + "/" + kOutputFile, bytes.bytes); !written) {
+      return cannot(written.reason);
+    }
+    const RunOutcome outcome = host.Run({settings.grader,
+                                         {test, kCheckName},
+                                         dir,
+                                         dir + "/" + test + ".txt",
+                                         settings.timeLimitSeconds});
+    if (outcome.end == RunOutcome::End::NoOutputFile) return cannot(outcome.reason);
+    if (outcome.end == RunOutcome::End::NotStarted) {
+      faults.push_back("grader \"" + settings.grader + "\": does not start" +
+                       (outcome.reason.empty() ? "" : ": " + outcome.reason) +
+                       " (is it a script whose #! interpreter is missing?)");
+      return faults;
+    }
+    ++checked;
+    const FileBytes printed = host.ReadWholeFile(dir + "/" + test + ".txt");
+    const RunReading reading = ReadRun(t, outcome, 0, host.ReadWholeFile(dir + "/" + kScoreFile),
+                                       printed.bytes, settings.timeLimitSeconds);
+    if (reading.graded && reading.cell.verdict == Verdict::Correct) continue;
+    if (outcome.end == RunOutcome::End::Exited && outcome.status == 106) {
+      // Given the reference as the answer too, the grader reads no number
+      // in it.
+      faults.push_back(reference + "holds no whole number (graded against itself: " +
+                       LastLine(printed.bytes) + ")");
+    } else {
+      failed.push_back(
+          {t, reading.graded ? "graded " + VerdictWord(reading.cell.verdict) : reading.problem});
+    }
+  }
+  // An interrupt at the last run stops the check too, whatever that run did.
+  if (host.Interrupted()) {
+    *stopped = true;
+    return faults;
+  }
+  // A grader that fails every run the same way is named once.
+  const bool allAlike = static_cast<int>(failed.size()) == checked && checked > 1 &&
+                        std::all_of(failed.begin(), failed.end(), [&](const auto& f) {
+                          return f.second == failed.front().second;
+                        });
+  if (allAlike) {
+    faults.push_back("grader \"" + settings.grader +
+                     "\": grades no reference against itself: " + failed.front().second);
+  } else {
+    for (const auto& [t, what] : failed) {
+      faults.push_back("reference " + std::to_string(t) +
+                       ".OUT: the grader does not grade it right against itself: " + what);
+    }
+  }
+  return faults;
 }
 
 }  // namespace ruv::contest

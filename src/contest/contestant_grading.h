@@ -49,6 +49,16 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
                                  const PlannedContestant& contestant, const std::string& work,
                                  const GradingSettings& settings);
 
+// The check of the references before the first run: reads each reference
+// of the plan once into its referenceBytes, grades it against itself (as
+// the answer too, in a directory of its own in scratch), and returns the
+// faults found, in test order: a reference that cannot be read or holds no
+// whole number, a grader that does not start or does not grade a reference
+// right. Sets stopped, with the check left unfinished, at an interrupt.
+std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
+                                         const GradingSettings& settings,
+                                         const std::string& scratch, bool* stopped);
+
 // The verdict of a run that counted, from what the grader printed; false
 // when it printed something else.
 bool VerdictOfOutput(const std::string& printed, int points, Verdict* verdict);

@@ -32,6 +32,11 @@ class ForwardingContestHost : public ContestHost {
   Done AppendDurably(const std::string& path, const std::string& bytes) override {
     return inner_.AppendDurably(path, bytes);
   }
+  Done WriteRunFile(const std::string& path, const std::string& bytes) override {
+    return inner_.WriteRunFile(path, bytes);
+  }
+  std::string LinkTarget(const std::string& path) override { return inner_.LinkTarget(path); }
+  std::string MakeScratchDirectory() override { return inner_.MakeScratchDirectory(); }
   RunOutcome Run(const RunRequest& request) override { return inner_.Run(request); }
   std::string AbsolutePath(const std::string& path) override { return inner_.AbsolutePath(path); }
   std::string FindProgram(const std::string& name) override { return inner_.FindProgram(name); }
@@ -39,6 +44,10 @@ class ForwardingContestHost : public ContestHost {
   unsigned ProcessorCount() override { return inner_.ProcessorCount(); }
   bool OutputIsTerminal() override { return inner_.OutputIsTerminal(); }
   bool Interrupted() override { return inner_.Interrupted(); }
+  std::optional<std::string> Environment(const std::string& name) override {
+    return inner_.Environment(name);
+  }
+  long long WallClock() override { return inner_.WallClock(); }
   double Now() override { return inner_.Now(); }
   void RunSideBySide(unsigned count, const std::function<void(unsigned)>& work,
                      const std::function<void()>& tick) override {

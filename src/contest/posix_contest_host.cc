@@ -271,6 +271,31 @@ class PosixHost final : public ContestHost {
     return SyncDirectory(ParentOf(path)) ? Done::Yes() : Failed();
   }
 
+  Done WriteRunFile(const std::string& path, const std::string& bytes) override {
+    const int fd = OpenToWrite(path);
+    if (fd < 0) return Failed();
+    struct stat st {};
+    Done done =
+        WriteAll(fd, bytes.data(), bytes.size()) && fstat(fd, &st) == 0 ? Done::Yes() : Failed();
+    const off_t size = static_cast<off_t>(bytes.size());
+    if (done && st.st_size > size && ftruncate(fd, size) != 0) done = Failed();
+    if (close(fd) != 0 && done) done = Failed();
+    return done;
+  }
+
+  std::string LinkTarget(const std::string& path) override {
+    char target[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+  }
+
+  std::string MakeScratchDirectory() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ruv-grade-contest.XXXXXX";
+    return mkdtemp(path.data()) != nullptr ? AbsolutePath(path) : std::string();
+  }
+
   Done AppendDurably(const std::string& path, const std::string& bytes) override {
     const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
     int fd = open(path.c_str(), flags);
@@ -401,6 +426,13 @@ class PosixHost final : public ContestHost {
 
   bool OutputIsTerminal() override { return isatty(1) == 1; }
   bool Interrupted() override { return interrupted != 0; }
+
+  std::optional<std::string> Environment(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  }
+
+  long long WallClock() override { return static_cast<long long>(time(nullptr)); }
 
   double Now() override {
     timespec t{};

@@ -281,9 +281,9 @@ TEST(RenderStandings, SaysWhetherTheResultsAreFinalAndWhyNot) {
     if (c.interrupted) {
       EXPECT_EQ(
           Element(page, "incomplete"),
-          std::string(kIncompleteMark) + "; the contestants not graded yet are not on this page.");
+          std::string(kInterruptedMark) + "; the contestants not graded yet are not on this page.");
     } else {
-      EXPECT_EQ(page.find("INCOMPLETE"), std::string::npos) << c.status;
+      EXPECT_EQ(page.find("INTERRUPTED"), std::string::npos) << c.status;
     }
   }
 }
@@ -394,7 +394,7 @@ TEST(RenderStandings, SpeaksRomanianWithTheGradersVerdictWords) {
             "neevaluat.");
   EXPECT_EQ(Element(page, "graded-at"), "Evaluarea a început la 2026-06-14 09:30 UTC.");
   EXPECT_EQ(Element(page, "incomplete"),
-            "INCOMPLET: evaluarea a fost oprită înainte ca toți concurenții să fie evaluați; "
+            "EVALUARE ÎNTRERUPTĂ: a fost oprită înainte ca toți concurenții să fie evaluați; "
             "concurenții neevaluați încă nu apar pe această pagină.");
   EXPECT_EQ(Element(page, "summary"),
             "2 concurenți; 1 are un test neevaluat, deci nu are total și nici loc.");

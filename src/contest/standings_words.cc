@@ -30,7 +30,7 @@ constexpr PageWords kEnglish = {
     .withRunNotGraded =
         [](int n) { return Count(n, "contestant has", "contestants have") + " a run not graded"; },
     .incompleteBanner =
-        "INCOMPLETE: grading was stopped before every contestant was graded; "
+        "INTERRUPTED: grading was stopped before every contestant was graded; "
         "the contestants not graded yet are not on this page.",
     .gradingBegan = "Grading began ",
     .contestants = [](int n) { return Count(n, "contestant", "contestants"); },
@@ -74,7 +74,7 @@ constexpr PageWords kRomanian = {
                         : CountRo(n, "concurent", "concurenți") + " au teste neevaluate";
         },
     .incompleteBanner =
-        "INCOMPLET: evaluarea a fost oprită înainte ca toți concurenții să fie "
+        "EVALUARE ÎNTRERUPTĂ: a fost oprită înainte ca toți concurenții să fie "
         "evaluați; concurenții neevaluați încă nu apar pe această pagină.",
     .gradingBegan = "Evaluarea a început la ",
     .contestants = [](int n) { return CountRo(n, "concurent", "concurenți"); },

@@ -349,6 +349,46 @@ class Win32Host final : public ContestHost {
     return done;
   }
 
+  Done WriteRunFile(const std::string& path, const std::string& bytes) override {
+    // Made or cut to nothing, a link there removed, never followed.
+    HANDLE h = CreateAnew(Native(path), nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return Failed();
+    Done done = WriteAll(h, bytes.data(), bytes.size()) ? Done::Yes() : Failed();
+    if (!CloseHandle(h) && done) done = Failed();
+    return done;
+  }
+
+  std::string LinkTarget(const std::string& path) override {
+    // Where the reparse point leads, as the system resolves it.
+    HANDLE h =
+        CreateFileW(Native(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "";
+    std::vector<wchar_t> target(MAX_PATH * 4);
+    const DWORD n = GetFinalPathNameByHandleW(h, target.data(), static_cast<DWORD>(target.size()),
+                                              FILE_NAME_NORMALIZED);
+    CloseHandle(h);
+    if (n == 0 || n >= target.size()) return "";
+    std::wstring shown(target.data(), n);
+    if (shown.rfind(L"\\\\?\\", 0) == 0) shown.erase(0, 4);
+    return Utf8OfWide(shown);
+  }
+
+  std::string MakeScratchDirectory() override {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH) return "";
+    static std::atomic<unsigned> made{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::wstring path = std::wstring(temp, n) + L"ruv-grade-contest." +
+                                std::to_wstring(GetCurrentProcessId()) + L"." +
+                                std::to_wstring(made++);
+      if (CreateDirectoryW(path.c_str(), nullptr)) return Utf8OfWide(path);
+      if (GetLastError() != ERROR_ALREADY_EXISTS) return "";
+    }
+    return "";
+  }
+
   Done AppendDurably(const std::string& path, const std::string& bytes) override {
     // Shared for writing: the workers append to the log at the same time,
     // each line in one write at the end.
@@ -567,6 +607,30 @@ class Win32Host final : public ContestHost {
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
   }
   bool Interrupted() override { return interrupted.load(); }
+
+  std::optional<std::string> Environment(const std::string& name) override {
+    const std::wstring wide = WideOfUtf8(name);
+    std::vector<wchar_t> value(256);
+    for (;;) {
+      const DWORD n =
+          GetEnvironmentVariableW(wide.c_str(), value.data(), static_cast<DWORD>(value.size()));
+      if (n == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        return std::string();
+      }
+      if (n < value.size()) return Utf8OfWide(std::wstring(value.data(), n));
+      value.resize(n + 1);
+    }
+  }
+
+  long long WallClock() override {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    // From 100 ns steps since 1601 to seconds since 1970.
+    return static_cast<long long>((ticks - 116444736000000000ull) / 10000000ull);
+  }
 
   double Now() override { return static_cast<double>(GetTickCount64()) / 1000.0; }
 

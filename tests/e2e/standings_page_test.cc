@@ -247,7 +247,7 @@ TEST_F(StandingsPage, BrowserShowsTheRankingMarksAndProblems) {
   }
   EXPECT_EQ(problems, results.problems);
 
-  EXPECT_NE(dom.find("id=\"incomplete\">INCOMPLETE: grading was stopped"), std::string::npos);
+  EXPECT_NE(dom.find("id=\"incomplete\">INTERRUPTED: grading was stopped"), std::string::npos);
   for (const char* meaning : {"C correct", "I incorrect", "A absent: no output",
                               "L absent: the output is a link or no regular file",
                               "T no whole number: the output holds none, 0 points",

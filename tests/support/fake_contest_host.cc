@@ -11,6 +11,15 @@ using contest::RunOutcome;
 
 namespace {
 
+// Whether a text begins, after blanks, with a whole number or ends, as the
+// grader reads one (nothing reads as 0); else it ends its run with 106.
+bool HoldsNumber(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t\r\n");
+  if (i == std::string::npos) return true;
+  if (text[i] == '-' || text[i] == '+') ++i;
+  return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
 std::string ParentOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
@@ -29,6 +38,9 @@ const char* FakeContestHost::NameOf(Op op) {
     case Op::ReadWholeFile: return "ReadWholeFile";
     case Op::WriteFileWhole: return "WriteFileWhole";
     case Op::AppendDurably: return "AppendDurably";
+    case Op::WriteRunFile: return "WriteRunFile";
+    case Op::LinkTarget: return "LinkTarget";
+    case Op::MakeScratchDirectory: return "MakeScratchDirectory";
     case Op::Run: return "Run";
     case Op::FindProgram: return "FindProgram";
   }
@@ -52,6 +64,7 @@ bool FakeContestHost::Fails(Op op, const std::string& path) {
 FakeContestHost::FakeContestHost() {
   nodes["/"] = {EntryKind::Directory, ""};
   PutDirectory(currentDirectory);
+  PutDirectory("/tmp");
   PutFile(graderPath, "grader");
 }
 
@@ -180,6 +193,35 @@ Done FakeContestHost::WriteFileWhole(const std::string& path, const std::string&
   return Done::Yes();
 }
 
+Done FakeContestHost::WriteRunFile(const std::string& path, const std::string& bytes) {
+  if (Fails(Op::WriteRunFile, path)) return Done::No(fault.reason);
+  if (KindOfNode(path) == EntryKind::Directory) return Done::No("Is a directory");
+  if (KindOfNode(ParentOf(path)) != EntryKind::Directory) {
+    return Done::No("No such file or directory");
+  }
+  nodes[path] = {EntryKind::Regular, bytes};
+  otherWrites.push_back(path);
+  return Done::Yes();
+}
+
+std::string FakeContestHost::LinkTarget(const std::string& path) {
+  if (Fails(Op::LinkTarget, path)) return "";
+  const FakeNode* node = Find(path);
+  return node != nullptr && node->kind == EntryKind::Link ? node->bytes : "";
+}
+
+std::string FakeContestHost::MakeScratchDirectory() {
+  const std::string path = "/tmp/scratch-" + std::to_string(++scratchesMade);
+  if (Fails(Op::MakeScratchDirectory, path) || Find(path) != nullptr) return "";
+  nodes[path] = {EntryKind::Directory, ""};
+  return path;
+}
+
+std::optional<std::string> FakeContestHost::Environment(const std::string& name) {
+  const auto it = environment.find(name);
+  return it == environment.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
 Done FakeContestHost::AppendDurably(const std::string& path, const std::string& bytes) {
   if (Fails(Op::AppendDurably, path)) return Done::No(fault.reason);
   if (KindOfNode(ParentOf(path)) != EntryKind::Directory) {
@@ -216,8 +258,16 @@ RunOutcome FakeContestHost::RealGrader(FakeContestHost& host, const contest::Run
     printed = "Runtime error 002 at 0000:0066.\r\n";
     return {RunOutcome::End::Exited, 2, ""};
   }
-  std::string& score = host.nodes[dir + "PUNCTAJ.TXT"].bytes;
   const FakeNode* answer = host.Find(dir + "ruv.out");
+  if (answer != nullptr && !HoldsNumber(answer->bytes)) {
+    printed = "Runtime error 106 at 0000:0113.\r\n";
+    return {RunOutcome::End::Exited, 106, ""};
+  }
+  if (answer != nullptr && !HoldsNumber(reference->bytes)) {
+    printed = "Runtime error 106 at 0000:0139.\r\n";
+    return {RunOutcome::End::Exited, 106, ""};
+  }
+  std::string& score = host.nodes[dir + "PUNCTAJ.TXT"].bytes;
   int points = 0;
   if (answer == nullptr) {
     printed = "Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n";

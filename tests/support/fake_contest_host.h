@@ -36,6 +36,9 @@ class FakeContestHost final : public contest::ContestHost {
     ReadWholeFile,
     WriteFileWhole,
     AppendDurably,
+    WriteRunFile,
+    LinkTarget,
+    MakeScratchDirectory,
     Run,
     FindProgram,
   };
@@ -77,6 +80,10 @@ class FakeContestHost final : public contest::ContestHost {
   std::vector<std::string> wholeWrites, otherWrites;
   // An interrupt comes as this run starts (counting from 1); 0 never.
   int interruptAtRun = 0;
+  // The environment, and the time of day that WallClock gives.
+  std::map<std::string, std::string> environment;
+  long long wallClock = 1781429400;  // 2026-06-14 09:30 UTC
+  int scratchesMade = 0;
   int runs = 0;
   bool interrupted = false;
   Fault fault;
@@ -97,6 +104,9 @@ class FakeContestHost final : public contest::ContestHost {
   bool RemoveAll(const std::string& path) override;
   contest::FileBytes ReadWholeFile(const std::string& path) override;
   contest::Done WriteFileWhole(const std::string& path, const std::string& bytes) override;
+  contest::Done WriteRunFile(const std::string& path, const std::string& bytes) override;
+  std::string LinkTarget(const std::string& path) override;
+  std::string MakeScratchDirectory() override;
   contest::Done AppendDurably(const std::string& path, const std::string& bytes) override;
   contest::RunOutcome Run(const contest::RunRequest& request) override;
   std::string AbsolutePath(const std::string& path) override;
@@ -105,6 +115,8 @@ class FakeContestHost final : public contest::ContestHost {
   unsigned ProcessorCount() override { return 3; }
   bool OutputIsTerminal() override { return false; }
   bool Interrupted() override { return interrupted; }
+  std::optional<std::string> Environment(const std::string& name) override;
+  long long WallClock() override { return wallClock; }
   double Now() override { return 0; }
   void RunSideBySide(unsigned count, const std::function<void(unsigned)>& work,
                      const std::function<void()>& tick) override;
