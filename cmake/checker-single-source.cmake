@@ -4,9 +4,10 @@
 # package builds it on the judge). Each is made from the same sources as the
 # built checker: the headers, then the sources, each in an order where
 # everything comes after what it uses, with the project's own includes
-# dropped; then the host, chosen by the preprocessor (Win32 under _WIN32,
-# else POSIX), and the entry point. Only the checker's own protocol file
-# and entry point differ between the two.
+# dropped; then the system's host, chosen by the preprocessor (Win32 under
+# _WIN32, else POSIX), the checker's hosts over it, and the entry point.
+# Only the checker's own protocol file and entry point differ between the
+# two.
 #
 # Each file's anonymous namespace becomes a namespace of its own, followed
 # by a using-directive, so that two files may have helpers of the same name.
@@ -55,7 +56,6 @@ set(RUV_SINGLE_SOURCE_WIN32
   src/platform/win32_command_line.cc
   src/platform/win32_errors.cc
   src/platform/win32_platform.cc
-  src/main/win32_checker_host.cc
 )
 set(RUV_SINGLE_SOURCE_POSIX
   src/platform/name_rule.h
@@ -67,14 +67,16 @@ set(RUV_SINGLE_SOURCE_POSIX
   src/platform/posix_errors.cc
   src/platform/posix_names.cc
   src/platform/posix_platform.cc
-  src/main/posix_checker_host.cc
 )
+# After both: the checker's hosts, over the one of the two that is built.
+set(RUV_SINGLE_SOURCE_HOST src/main/checker_host.cc)
 # The files that one checker's single source is made of.
 function(ruv_single_source_files checker variable)
   set(${variable}
     ${RUV_SINGLE_SOURCE_HEADERS} src/checker/${checker}.h
     ${RUV_SINGLE_SOURCE_SOURCES} src/checker/${checker}.cc
-    ${RUV_SINGLE_SOURCE_WIN32} ${RUV_SINGLE_SOURCE_POSIX} src/main/${checker}_main.cc
+    ${RUV_SINGLE_SOURCE_WIN32} ${RUV_SINGLE_SOURCE_POSIX} ${RUV_SINGLE_SOURCE_HOST}
+    src/main/${checker}_main.cc
     PARENT_SCOPE)
 endfunction()
 
@@ -139,5 +141,6 @@ foreach(path IN LISTS RUV_SINGLE_SOURCE_POSIX)
   append_file(${path})
 endforeach()
 file(APPEND ${OUTPUT}.part "\n#endif\n")
+append_file(${RUV_SINGLE_SOURCE_HOST})
 append_file(src/main/${CHECKER}_main.cc)
 file(RENAME ${OUTPUT}.part ${OUTPUT})

@@ -25,8 +25,8 @@ struct Protocol {
   uint8_t noAnswer;  // the status for an output that cannot be opened
   std::vector<std::string> args;
   // What the judge reads besides the status: the files written (by name)
-  // and, for CMS, the outcome on standard output.
-  bool readsStandardOutput;
+  // and, for CMS, an outcome line on standard output.
+  bool outcomeLineOnStandardOutput;
 };
 
 uint8_t RunOn(FakePlatform& world, const Protocol& protocol) {
@@ -84,7 +84,7 @@ TEST(CheckerProtocols, AFailingCallGivesTheSameVerdictOrTheJudgeError) {
           if ((failed.op == FakePlatform::Op::Open && failed.name == "out") ||
               failed.op == FakePlatform::Op::Identify) {
             EXPECT_EQ(status, protocol.noAnswer) << faulty.Log();
-            if (protocol.readsStandardOutput) {
+            if (protocol.outcomeLineOnStandardOutput) {
               EXPECT_EQ(faulty.standardOutput, "0.0\n");
             }
             continue;
@@ -94,7 +94,7 @@ TEST(CheckerProtocols, AFailingCallGivesTheSameVerdictOrTheJudgeError) {
           for (const auto& [name, file] : clean.files) {
             EXPECT_EQ(faulty.BytesOf(name), file.bytes) << name;
           }
-          if (protocol.readsStandardOutput) {
+          if (protocol.outcomeLineOnStandardOutput) {
             EXPECT_EQ(faulty.standardOutput, clean.standardOutput);
           }
         }

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 #include <optional>
 
 #include "contest/contest_plan.h"
@@ -137,6 +137,21 @@ std::string ContestIdentity(ContestHost& host, const ContestPlan& plan,
   for (const PlannedContestant& contestant : plan.contestants) put(contestant.name);
   return identity;
 }
+
+// A lock for the few things that the workers share, taken with
+// std::lock_guard. std::mutex is not there for the Windows build: its
+// compiler's thread model (win32) has none.
+class SpinLock {
+ public:
+  void lock() {
+    while (flag_.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  void unlock() { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
 
 std::string Clock(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
@@ -277,7 +292,7 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
   const long runsAtStart = runsDone.load();
   const double start = host.Now();
   // The few things the workers share: the slots and the screen.
-  std::mutex shared;
+  SpinLock shared;
   std::atomic<bool> appendFailed{false};
 
   host.WriteOutput("grading " + std::to_string(count) +
@@ -316,7 +331,7 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
         line += graded->result.complete ? " " + std::to_string(graded->result.total)
                                         : std::string(" incomplete");
       }
-      const std::lock_guard<std::mutex> lock(shared);
+      const std::lock_guard<SpinLock> lock(shared);
       const size_t position = ++finished;
       if (!terminal) {
         host.WriteOutput("[" + std::to_string(position) + "/" + std::to_string(count) + "] " +
@@ -337,7 +352,7 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
       line += ", " + std::to_string(static_cast<long>(rate)) + " runs/s, " +
               Clock(static_cast<double>(allRuns - runs) / rate) + " left";
     }
-    const std::lock_guard<std::mutex> lock(shared);
+    const std::lock_guard<SpinLock> lock(shared);
     host.WriteOutput(line + "]\x1b[K");
   };
   unsigned jobs = options.jobs != 0 ? options.jobs : host.ProcessorCount();

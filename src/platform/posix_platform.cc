@@ -122,13 +122,30 @@ bool DirectoryOf(const char* name, char (&directory)[256]) {
 // The file systems that the kernel makes of its own state (proc, sys,
 // trace, debug and their kin): their files call themselves regular, but a
 // read of one may block, consume the kernel's log or change the process.
-bool IsKernelFileSystem(int fd) {
+// Asked of the descriptor (fstatfs), or by path, of the descriptor's entry
+// in /proc/self/fd (statfs, which follows it to the open file itself), for
+// a filter of system calls that lets only the path form through; with no
+// /proc there, the file counts as on none of them.
+bool IsKernelFileSystem(int fd, bool byPath) {
 #ifdef __linux__
   // Two that the system's header does not name.
   constexpr unsigned long ConfigFsMagic = 0x62656570;
   constexpr unsigned long FuseControlMagic = 0x65735543;
   struct statfs system = {};
-  if (::fstatfs(fd, &system) != 0) return false;
+  if (byPath) {
+    char path[32] = "/proc/self/fd/";
+    size_t at = std::strlen(path);
+    char digits[12];
+    size_t count = 0;
+    for (unsigned rest = static_cast<unsigned>(fd); count == 0 || rest != 0; rest /= 10) {
+      digits[count++] = static_cast<char>('0' + rest % 10);
+    }
+    while (count != 0) path[at++] = digits[--count];
+    path[at] = '\0';
+    if (::statfs(path, &system) != 0) return false;
+  } else if (::fstatfs(fd, &system) != 0) {
+    return false;
+  }
   switch (static_cast<unsigned long>(system.f_type)) {
     case PROC_SUPER_MAGIC:
     case SYSFS_MAGIC:
@@ -152,6 +169,7 @@ bool IsKernelFileSystem(int fd) {
   }
 #else
   (void)fd;
+  (void)byPath;
   return false;
 #endif
 }
@@ -394,7 +412,7 @@ uint16_t PosixPlatform::Open(const char* name, OpenAccess access, uint16_t& hand
   // either, so that nothing that calls itself a regular file can hold the
   // run, and a file of the kernel's own is no regular file.
   bool regular = S_ISREG(status.st_mode);
-  if (regular && noWait && IsKernelFileSystem(fd)) regular = false;
+  if (regular && noWait && IsKernelFileSystem(fd, fileSystemsByPath_)) regular = false;
   OwnFile* entry = nullptr;
   code = Adopt(fd, handle, entry);
   if (code != 0) return code;

@@ -41,6 +41,13 @@ class PosixPlatform final : public Platform {
   // handlers, such as a checker.
   static void IgnoreWriteSignals();
 
+  // Asks an answer's file system at its open by path (statfs on its entry
+  // in /proc/self/fd), not of its descriptor (fstatfs), for a program that
+  // a judge may run under a filter of system calls that lets only the path
+  // form through, such as a checker. The grader asks the descriptor, which
+  // needs no /proc.
+  void AskFileSystemsByPath() { fileSystemsByPath_ = true; }
+
  private:
   static constexpr uint8_t TailCapacity = 127;
 
@@ -80,6 +87,7 @@ class PosixPlatform final : public Platform {
   // kept open for the creation of that name; -1 when none is kept.
   char missingName_[256] = {};
   int keptDirectory_ = -1;
+  bool fileSystemsByPath_ = false;
 
   void DropKeptDirectory();
   uint16_t OpenNamed(const char* name, int flags, int& fd);

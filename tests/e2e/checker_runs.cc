@@ -23,10 +23,10 @@ namespace {
 
 constexpr ProgramRow Programs[] = {
     {Program::Grader, "ruv-grader", "RUV_GRADER", RUV_GRADER_PATH},
-#define RUV_CHECKER(program, name, variable, path, windows, onInput, outcomeOnOutput, words, \
-                    statuses, protocol)                                                      \
-  {Program::program, name,  variable, path,    windows, onInput,                             \
-   outcomeOnOutput,  words, statuses, protocol},
+#define RUV_CHECKER(program, name, variable, path, windows, onInput, outcomeOnOutput, filtered, \
+                    words, statuses, protocol, message)                                         \
+  {Program::program, name,     variable, path,     windows,  onInput,                           \
+   outcomeOnOutput,  filtered, words,    statuses, protocol, message},
 #include "checker_table.inc"
 #undef RUV_CHECKER
 };
@@ -92,6 +92,10 @@ Invocation CallOf(Program checker, const fs::path& dir, const PairFiles& files) 
   return call;
 }
 
+const std::string& TextOn(const Outcome& outcome, Stream stream) {
+  return stream == Stream::StandardOutput ? outcome.out : outcome.err;
+}
+
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
   return os << "status " << o.status << ", signal " << o.signal << ", output \"" << o.out
             << "\", error \"" << o.err << "\"";
@@ -124,7 +128,9 @@ Outcome RunOnce(Program program, const fs::path& dir, const Invocation& invocati
                         .input = in,
                         .output = out,
                         .error = err,
-                        .environment = invocation.environment});
+                        .environment = invocation.environment,
+                        .user = invocation.user,
+                        .callFilter = invocation.callFilter});
   }
   for (const int fd : {in, out, err}) {
     if (fd >= 0) close(fd);

@@ -27,6 +27,9 @@ namespace ruv::testing {
 // The protocols whose messages the tests know.
 enum class Protocol { Kattis, Testlib, Cms };
 
+// A standard handle that a checker writes to.
+enum class Stream { StandardOutput, StandardError };
+
 // What a checker makes of a pair of answers, as every protocol speaks it.
 enum class Judgement {
   Accepted,
@@ -72,9 +75,12 @@ struct ProgramRow {
   bool windows = false;  // the Windows build makes it too
   bool outputOnStandardInput = false;
   bool outcomeOnStandardOutput = false;
+  bool callsFiltered = false;  // it makes only the calls of DMOJ's allow list
   Words words = {};
   Statuses statuses = {0, 0, 0, 0};
   Protocol protocol = Protocol::Testlib;
+  // Where its message line goes when it is called with its words (CallOf).
+  Stream message = Stream::StandardError;
 };
 
 const ProgramRow& RowOf(Program program);
@@ -100,6 +106,9 @@ struct Outcome {
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o);
 
+// What the run wrote to the stream.
+const std::string& TextOn(const Outcome& outcome, Stream stream);
+
 struct Invocation {
   std::vector<std::string> args;
   // Standard input comes from this file (any kind), else from /dev/null.
@@ -110,6 +119,10 @@ struct Invocation {
   bool outputReaderGone = false;
   // "NAME=value" entries set over the tests' own environment.
   std::vector<std::string> environment = {};
+  // The user it runs as, and the filter of system calls it runs under
+  // (StartOptions).
+  std::optional<uid_t> user = {};
+  const std::vector<sock_filter>* callFilter = nullptr;
 };
 
 // Runs the program in dir and waits for it (a minute at the most).

@@ -50,10 +50,13 @@ std::string BinaryBytes() {
   return bytes;
 }
 
-// A CMS evaluation fails when its standard error holds any of these bytes.
+// What CMS takes as a message as it stands: a control byte fails the
+// evaluation (a tab passes), and a line feed would start a second line, which
+// CMS reads as a command to its manager. The checker's message has none of
+// these bytes, nor any byte above ASCII.
 bool IsPrintableForCms(const std::string& text) {
   for (unsigned char c : text) {
-    if (c <= 0x08 || (c >= 0x0A && c <= 0x1F) || (c >= 0x7F && c <= 0xBF)) return false;
+    if (c <= 0x08 || (c >= 0x0A && c <= 0x1F) || c >= 0x7F) return false;
   }
   return true;
 }
@@ -437,6 +440,36 @@ TEST(TestlibChecker, ReadsBytesOfEveryValueAndCallsAFailedReadAFailure) {
   }
 }
 
+// A result file that is written but whose close fails was never synced:
+// what it holds is not known to be on the disk, so the result is a failure,
+// told on standard error, whether the file was made or emptied.
+TEST(TestlibChecker, CallsAFailedCloseOfTheResultFileAFailure) {
+  if (OnWindows()) GTEST_SKIP() << "strace's fault injection is Linux's";
+  for (Program checker : TestlibCheckers()) {
+    for (const bool existing : {false, true}) {
+      for (const bool xml : {false, true}) {
+        SCOPED_TRACE(std::string(NameOf(checker)) + (existing ? ", an existing" : ", a new") +
+                     (xml ? " XML" : "") + " result file");
+        ScratchDir dir;
+        PutAnswers(dir);
+        dir.Put("out", "42");
+        if (existing) dir.Put("res", "an earlier result, longer than the new one\n");
+        const std::string result = (dir.path() / "res").string();
+        std::vector<std::string> args = {"in", "out", "ans", result};
+        if (xml) args.push_back("-appes");
+        const Outcome r = RunProgram(checker, dir.path(),
+                                     {.args = args,
+                                      .wrapper = {"strace", "-f", "-o", "/dev/null", "-P", result,
+                                                  "-e", "inject=close:error=EIO"}});
+        const std::string line = "FAIL cannot write the result file (code 31)\n";
+        EXPECT_EQ(r.status, 3) << r;
+        EXPECT_EQ(r.out, line);
+        EXPECT_EQ(r.err, line);
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // CMS
 
@@ -543,7 +576,8 @@ TEST(Checkers, GradeAHugeOutputWithoutTheirMemoryGrowing) {
   }
 }
 
-// Run as another user, a judge's answer that may not be read.
+// Run as another user, a judge's answer that may not be read: the message
+// says so where the checker's row says its message goes.
 TEST(Checkers, CallAnAnswerThatMayNotBeReadTheJudgesFailure) {
   if (OnWindows() || geteuid() != 0) GTEST_SKIP() << "needs root on Linux, to become nobody";
   const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534",
@@ -560,7 +594,10 @@ TEST(Checkers, CallAnAnswerThatMayNotBeReadTheJudgesFailure) {
     const Outcome r = RunProgram(checker, dir.path(), call);
     if (r.status == 127 || r.status == 126) GTEST_SKIP() << "setpriv cannot run: " << r;
     EXPECT_EQ(r.status, StatusOf(checker, Judgement::JudgeError)) << r;
-    EXPECT_NE(r.err.find("the judge's answer cannot be opened (code 5)"), std::string::npos) << r;
+    EXPECT_NE(
+        TextOn(r, RowOf(checker).message).find("the judge's answer cannot be opened (code 5)"),
+        std::string::npos)
+        << r;
   }
 }
 

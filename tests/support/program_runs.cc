@@ -2,9 +2,12 @@
 #include "support/program_runs.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/personality.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -80,6 +83,11 @@ pid_t StartProgram(const StartOptions& options) {
   for (std::string& e : entries) envp.push_back(e.data());
   envp.push_back(nullptr);
   const std::string dir = options.dir.string();
+  sock_fprog filter = {};
+  if (options.callFilter != nullptr) {
+    filter.len = static_cast<unsigned short>(options.callFilter->size());
+    filter.filter = const_cast<sock_filter*>(options.callFilter->data());
+  }
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -111,6 +119,17 @@ pid_t StartProgram(const StartOptions& options) {
       if (setrlimit(options.limit->resource, &value) != 0) _exit(126);
     }
     if (options.fixedLayout && personality(ADDR_NO_RANDOMIZE) < 0) _exit(126);
+    if (options.user) {
+      const uid_t id = *options.user;
+      if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0) {
+        _exit(126);
+      }
+    }
+    if (options.callFilter != nullptr &&
+        (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)) {
+      _exit(126);
+    }
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }

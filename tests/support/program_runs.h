@@ -3,6 +3,7 @@
 // started, and scratch directories.
 #pragma once
 
+#include <linux/filter.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -49,6 +50,13 @@ struct StartOptions {
   std::optional<Limit> limit = {};
   // The address space laid out the same on every run (no randomisation).
   bool fixedLayout = false;
+  // The user (and group of the same number, with no others) the program
+  // runs as; only root can change it.
+  std::optional<uid_t> user = {};
+  // A seccomp filter of system calls, put on the child last, just before
+  // the exec (which it must allow): the program runs under it from its
+  // first call on.
+  const std::vector<sock_filter>* callFilter = nullptr;
 };
 
 // Starts the program and returns its process number, or -1 (and a test
