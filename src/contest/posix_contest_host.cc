@@ -57,8 +57,8 @@ void OnInterrupt(int sig) {
   errno = saved;
 }
 
-// The signals a run starts with at their defaults, whatever the runner does
-// with them.
+// The signals that interrupt the runner; a run starts with them (and
+// SIGPIPE) at their defaults, whatever the runner does with them.
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 EntryKind KindOfMode(mode_t mode) {
