@@ -28,6 +28,8 @@ class MemoryHost final : public Platform {
   void WriteStandardText(const char*, uint16_t) override {}
   void InstallHandlers(BreakRoutine, DivideFaultRoutine) override {}
   void RestoreHandlers() override {}
+  void HoldEndSignals() override {}
+  void ReleaseEndSignals(bool) override {}
   uint32_t FreeStackBytes() override { return UINT32_MAX; }
   uint16_t Open(const char*, OpenAccess, uint16_t& handle) override {
     handle = FileHandle;
@@ -58,6 +60,10 @@ class MemoryHost final : public Platform {
     return 0;
   }
   uint16_t Truncate(uint16_t) override { return 0; }
+  uint16_t IsStillNamed(uint16_t, const char*, bool& named) override {
+    named = true;
+    return 0;
+  }
   uint16_t Lock(uint16_t) override { return 0; }
   uint16_t Sync(uint16_t) override { return 0; }
   uint16_t Identify(uint16_t handle, FileIdentity& identity) override {

@@ -38,6 +38,7 @@ std::vector<SweepWorld> Worlds() {
   const std::string wrong = "  -$2A junk\r\nmore";
   const std::string noNumber = "12abc\r\n";
   const std::string scores = "15\r\n5\r\n";
+  const std::string empty;
   const std::string marked = "15\r\n\x1a\x1a tail";
   // A mark before the last block stays; the one in it is cut.
   const std::string longMarked = "\x1a" + std::string(140, '7') + "\r\n\x1a" + "0\r\n";
@@ -47,8 +48,12 @@ std::vector<SweepWorld> Worlds() {
       {"incorrect, marked score file", Test3("17\r\n", &wrong, &marked), 0},
       {"absent, existing score file", Test3(answer, nullptr, &scores), 0},
       {"absent, no score file", Test3(answer, nullptr, nullptr), 0},
+      {"correct, empty score file", Test3(answer, &answer, &empty), 0},
       {"correct, long marked score file", Test3(answer, &answer, &longMarked), 0},
       {"contestant's text is no number", Test3(answer, &noNumber, &scores), IoBadNumber},
+      // A failed run leaves the marks; a fault that makes the answer absent
+      // puts the line on them.
+      {"no number, marked score file", Test3(answer, &noNumber, &marked), IoBadNumber},
       {"missing reference", Test3(answer, &answer, &scores), DosFileNotFound},
   };
   worlds.back().world.files.erase("3.OUT");
@@ -250,7 +255,8 @@ TEST_F(FailureSweepTest, EveryReadFailingAfterEachByteLeavesASoundEnd) {
     const FakePlatform clean = Clean(w);
     for (const auto& [name, file] : w.world.files) {
       failing = name;
-      for (uint32_t n = 0; n <= file.bytes.size(); ++n) {
+      // One byte past the end too: a read there is one past what the file holds.
+      for (uint32_t n = 0; n <= file.bytes.size() + 1; ++n) {
         Trial(
             w, clean, "read of " + name + " failing after",
             [](FakePlatform& f, uint32_t after, uint32_t) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ruv::contest {
@@ -19,12 +20,39 @@ struct DirectoryEntry {
   EntryKind kind = EntryKind::Other;
 };
 
-enum class CopyResult {
-  Copied,
-  // The source is a link (then nothing is followed) or no regular file.
-  Link,
-  NotRegular,
-  Failed,
+// What became of a change to the file system (a file written or appended
+// to, a directory made, an entry renamed): done, else why not, in the
+// system's own words ("No space left on device").
+struct Done {
+  bool ok = false;
+  std::string reason;  // when not done
+  explicit operator bool() const { return ok; }
+  static Done Yes() { return {true, ""}; }
+  static Done No(std::string why) { return {false, std::move(why)}; }
+};
+
+// A file read whole, or found not there, or not read (then why not).
+struct FileBytes {
+  enum Status { Read, Missing, Failed };
+  Status status = Failed;
+  std::string bytes;   // every byte of the file, when read
+  std::string reason;  // when failed
+};
+
+struct CopyResult {
+  enum End {
+    Copied,
+    // The source is a link (then nothing is followed) or no regular file.
+    Link,
+    NotRegular,
+    // The source could not be opened or read: the reason is its.
+    NotRead,
+    // The destination could not be made or written (a full disk, say): the
+    // reason is its.
+    NotWritten,
+  };
+  End end = NotRead;
+  std::string reason;  // when neither copied, nor a link, nor no regular file
 };
 
 struct RunRequest {
@@ -37,9 +65,14 @@ struct RunRequest {
 };
 
 struct RunOutcome {
-  enum class End { Exited, Signalled, TimedOut, NotStarted };
+  // NoOutputFile: the file of the standard output could not be made, and
+  // nothing was run.
+  enum class End { Exited, Signalled, TimedOut, NotStarted, NoOutputFile };
   End end = End::NotStarted;
   int status = 0;  // the exit status, or the signal's number
+  // Why it was not started, or the output file not made, in the system's
+  // words.
+  std::string reason;
 };
 
 class ContestHost {
@@ -53,21 +86,37 @@ class ContestHost {
   virtual std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) = 0;
   // Copies a file over to, a regular file made or cut to nothing (never
   // followed if a link); with followLinks false a link at from is never
-  // followed either, and nothing but a regular file is copied.
+  // followed either, and nothing but a regular file is copied. A failure
+  // says which side failed: the source read, or the destination written.
   virtual CopyResult CopyOneFile(const std::string& from, const std::string& to,
                                  bool followLinks) = 0;
-  virtual bool MakeDirectory(const std::string& path) = 0;
+  virtual Done MakeDirectory(const std::string& path) = 0;
   // Renames a file within one file system, replacing what is at to.
-  virtual bool RenameEntry(const std::string& from, const std::string& to) = 0;
+  virtual Done RenameEntry(const std::string& from, const std::string& to) = 0;
   // Removes a file, or a directory with everything in it; true when nothing
   // is left at the path.
   virtual bool RemoveAll(const std::string& path) = 0;
-  virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
-  // Writes the file whole or not at all: written aside, then renamed.
-  virtual bool WriteFileWhole(const std::string& path, const std::string& bytes) = 0;
-  // Appends bytes to a file in one write, so that appends made at the same
-  // time never mix, and puts them on disk before returning.
-  virtual bool AppendDurably(const std::string& path, const std::string& bytes) = 0;
+  // A regular file read to its end: Read with every byte; Missing when
+  // nothing is at the path (or a directory on the way to it); Failed, with
+  // the reason, for a link (never followed), anything but a regular file,
+  // or a file that could not be opened or read to its end.
+  virtual FileBytes ReadWholeFile(const std::string& path) = 0;
+  // Writes the file whole or not at all: written aside, put on disk, then
+  // renamed, the rename put on disk too.
+  virtual Done WriteFileWhole(const std::string& path, const std::string& bytes) = 0;
+  // Appends bytes to a file, made when missing, in one write, so that
+  // appends made at the same time never mix, and puts them on disk (the
+  // file's making too) before returning.
+  virtual Done AppendDurably(const std::string& path, const std::string& bytes) = 0;
+  // Writes bytes over a regular file, made or cut to their length (never
+  // followed if a link), and not put on disk: for the files a run is given.
+  virtual Done WriteRunFile(const std::string& path, const std::string& bytes) = 0;
+  // What a symbolic link holds, as it is; empty when the path is no link or
+  // that cannot be read.
+  virtual std::string LinkTarget(const std::string& path) = 0;
+  // Makes a new empty directory among the system's temporary files, for
+  // runs outside the contest and its results; empty when none can be made.
+  virtual std::string MakeScratchDirectory() = 0;
   // Runs a program to its end (or its time limit) with standard input empty.
   virtual RunOutcome Run(const RunRequest& request) = 0;
 
@@ -79,10 +128,21 @@ class ContestHost {
   virtual std::string FindProgram(const std::string& name) = 0;
   // The running program's own directory.
   virtual std::string OwnDirectory() = 0;
+  // What keeps text from reaching a program's command line exactly as it
+  // is, said as a reason; empty when nothing does (on Linux the bytes go as
+  // they are).
+  virtual std::string CommandLineFault(const std::string& text) {
+    (void)text;
+    return "";
+  }
   virtual unsigned ProcessorCount() = 0;
   virtual bool OutputIsTerminal() = 0;
   // Whether an interrupt (Ctrl-C) has come since the start.
   virtual bool Interrupted() = 0;
+  // The value of a variable of the environment; nothing when it is not set.
+  virtual std::optional<std::string> Environment(const std::string& name) = 0;
+  // The time of day: seconds since 1970-01-01 00:00 UTC.
+  virtual long long WallClock() = 0;
   // Seconds since some fixed moment, for the progress line.
   virtual double Now() = 0;
   // Calls work(0) to work(count - 1) side by side, each on a thread of its

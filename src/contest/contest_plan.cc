@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "contest/wide_names.h"
 #include "platform/name_rule.h"
 
 namespace ruv::contest {
@@ -38,6 +39,32 @@ std::string FindDirectory(ContestHost& host, const std::string& contest,
   return entry != nullptr ? Join(contest, entry->name) : std::string();
 }
 
+// Names that a Windows disk cannot hold apart or at all: on Windows two
+// contestants would share one results folder, a fault; on Linux the
+// results are right but cannot be unpacked on Windows, a note.
+void CheckWindowsNames(ContestHost& host, ContestPlan* plan) {
+  const bool windows = host.Separator() == '\\';
+  auto tell = [&](const std::string& what) {
+    if (windows) {
+      plan->faults.push_back(what);
+    } else {
+      plan->notes.push_back(what + ": the results cannot be unpacked on Windows");
+    }
+  };
+  const std::vector<PlannedContestant>& all = plan->contestants;
+  for (size_t i = 0; i < all.size(); ++i) {
+    // On Windows the check refused these before.
+    const std::string why = windows ? "" : WindowsCannotHold(all[i].name);
+    if (!why.empty()) tell("contestant \"" + all[i].name + "\": " + why);
+    // In the plan's order, names equal but for case stand side by side.
+    if (i > 0 && Upper(all[i].name) == Upper(all[i - 1].name)) {
+      tell("contestants \"" + all[i - 1].name + "\" and \"" + all[i].name +
+           "\": names equal but for case, " +
+           (windows ? "which would share one results folder" : "which Windows holds as one"));
+    }
+  }
+}
+
 }  // namespace
 
 bool PlannedContestant::HasOutputs() const {
@@ -65,11 +92,42 @@ bool IsGradableName(const std::string& name) {
 }
 
 std::string ShownName(const std::string& name) {
-  std::string shown = name;
-  for (char& c : shown) {
-    if (c < ' ' || c > '~') c = '?';
+  std::string shown;
+  size_t at = 0;
+  while (at < name.size()) {
+    const unsigned char lead = static_cast<unsigned char>(name[at]);
+    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (at + length > name.size()) length = 1;
+    const std::string one = name.substr(at, length);
+    const std::wstring wide = length > 1 && IsWellFormedUtf8(one) ? WideOfUtf8(one) : L"";
+    const unsigned long c = wide.empty() ? 0 : static_cast<unsigned long>(wide[0]);
+    const bool shows = length == 1 ? lead >= ' ' && lead <= '~'
+                                   : !wide.empty() && c >= 0xA0 && !(c >= 0x200B && c <= 0x200F) &&
+                                         !(c >= 0x2028 && c <= 0x202E) &&
+                                         !(c >= 0x2066 && c <= 0x2069) && c != 0xFEFF;
+    if (shows) {
+      shown += one;
+      at += length;
+    } else {
+      shown += '?';
+      ++at;
+    }
   }
   return shown;
+}
+
+std::string WindowsCannotHold(const std::string& name) {
+  if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+    return "a name ending in '" + name.substr(name.size() - 1) + "', which Windows cuts off";
+  }
+  const std::string stem = Upper(name.substr(0, name.find('.')));
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  bool device = std::find(std::begin(kDevices), std::end(kDevices), stem) != std::end(kDevices);
+  if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+      stem[3] >= '0' && stem[3] <= '9') {
+    device = true;
+  }
+  return device ? "a name that Windows keeps for a device" : "";
 }
 
 bool ComesBefore(const std::string& a, const std::string& b) {
@@ -115,6 +173,9 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
   for (const DirectoryEntry& entry : entries) {
     if (entry.name.find('\n') != std::string::npos) {
       plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + kBadName);
+    } else if (entry.name[0] == '.') {
+      // A copied folder's .DS_Store, a .git: no contestant, and no fault.
+      plan.notes.push_back("contestants/" + ShownName(entry.name) + ": skipped, a hidden entry");
     } else {
       all.push_back(entry);
     }
@@ -123,10 +184,22 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
   std::sort(all.begin(), all.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
     return ComesBefore(a.name, b.name);
   });
+  // A contestant's directory is one of its own: a link to a directory (the
+  // reference directory, another contestant, a place outside the contest)
+  // is never followed.
+  const bool windows = host.Separator() == '\\';
   std::vector<bool> isDirectory;
   for (const DirectoryEntry& entry : all) {
     const std::string directory = Join(contestants, entry.name);
-    isDirectory.push_back(host.KindOf(directory, true) == EntryKind::Directory);
+    // On Windows such a name opens a device, or another entry.
+    const std::string cannotHold = windows ? WindowsCannotHold(entry.name) : "";
+    isDirectory.push_back(
+        !cannotHold.empty() ||
+        (entry.kind != EntryKind::Link && host.KindOf(directory, true) == EntryKind::Directory));
+    if (!cannotHold.empty()) {
+      plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + cannotHold);
+      continue;
+    }
     if (!isDirectory.back()) continue;
     if (!IsGradableName(entry.name)) {
       plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + kBadName);
@@ -135,12 +208,25 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
     PlannedContestant planned;
     planned.name = entry.name;
     planned.directory = directory;
-    std::vector<DirectoryEntry> files =
-        host.ListDirectory(directory).value_or(std::vector<DirectoryEntry>{});
+    const std::optional<std::vector<DirectoryEntry>> listed = host.ListDirectory(directory);
+    if (!listed) {
+      // Never graded as a contestant without outputs.
+      plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": cannot be read");
+      continue;
+    }
+    const std::vector<DirectoryEntry>& files = *listed;
     std::vector<bool> used(files.size(), false);
     for (int t = 0; t < kTestCount; ++t) {
-      const DirectoryEntry* output = FindEntry(files, std::to_string(t) + ".out");
-      if (output == nullptr) continue;
+      const std::string name = std::to_string(t) + ".out";
+      const DirectoryEntry* output = FindEntry(files, name);
+      if (output == nullptr) {
+        // A link that leads nowhere, which Wine leaves out of the listing
+        // but finds by its name: a link all the same.
+        if (host.KindOf(Join(directory, name), false) == EntryKind::Link) {
+          planned.outputs[t] = {name, EntryKind::Link};
+        }
+        continue;
+      }
       planned.outputs[t] = {output->name, output->kind};
       used[static_cast<size_t>(output - files.data())] = true;
     }
@@ -151,10 +237,22 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
     plan.contestants.push_back(std::move(planned));
   }
   for (size_t i = 0; i < all.size(); ++i) {
-    if (!isDirectory[i]) {
-      plan.faults.push_back("contestant \"" + ShownName(all[i].name) + "\": not a directory");
+    if (isDirectory[i]) continue;
+    const std::string shown = "contestant \"" + ShownName(all[i].name) + "\": ";
+    if (all[i].kind != EntryKind::Link) {
+      plan.faults.push_back(shown + "not a directory");
+      continue;
     }
+    const std::string path = Join(contestants, all[i].name);
+    const bool toDirectory = host.KindOf(path, true) == EntryKind::Directory;
+    const std::string target = host.LinkTarget(path);
+    const std::string to = target.empty() ? ""
+                           : toDirectory  ? " to the directory \"" + ShownName(target) + "\""
+                                          : " to \"" + ShownName(target) + "\"";
+    plan.faults.push_back(shown + "a symbolic link" + to +
+                          ", never followed (make it a directory of its own)");
   }
+  CheckWindowsNames(host, &plan);
   return plan;
 }
 

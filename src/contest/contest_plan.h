@@ -30,9 +30,16 @@ struct PlannedContestant {
 struct ContestPlan {
   std::string referenceDirectory;
   std::string references[kTestCount];  // full paths
+  // Each reference's bytes, read once by the check of the references: every
+  // run of the contest is given these, whatever becomes of the files.
+  std::string referenceBytes[kTestCount];
   std::vector<PlannedContestant> contestants;
   // Every fault found, in the order the check names them.
   std::vector<std::string> faults;
+  // What the check found that stops nothing, for the problem list: hidden
+  // entries of contestants/ skipped, and on Linux the names that a Windows
+  // disk cannot hold.
+  std::vector<std::string> notes;
 };
 
 // The name in a directory's entries that the grader would open for name:
@@ -44,8 +51,15 @@ const DirectoryEntry* FindEntry(const std::vector<DirectoryEntry>& entries,
 // Whether a contestant's name can be handed to the grader as it is.
 bool IsGradableName(const std::string& name);
 
-// A name as it may be shown: bytes that do not print become '?'.
+// A name as it may be shown: its letters as they are, in UTF-8; a byte of
+// no well-formed letter, a control character or one that turns the text's
+// direction becomes '?'.
 std::string ShownName(const std::string& name);
+
+// Why a Windows disk cannot hold a file of this name (a device's name, such
+// as NUL, con or COM1, with or without an extension, or a name ending in
+// '.' or a blank, which Windows cuts off); empty when it can.
+std::string WindowsCannotHold(const std::string& name);
 
 // The order of contestants: names with letters compared as capitals, then
 // as they are.

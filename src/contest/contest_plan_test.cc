@@ -132,5 +132,45 @@ TEST(VerdictOfOutput, KnowsTheGradersThreeVerdictsAndNothingElse) {
   }
 }
 
+TEST(ContestPlan, NamesAWindowsDiskCannotHold) {
+  const struct {
+    const char* name;
+    bool held;
+  } cases[] = {{"NUL", false},     {"con", false},    {"COM1", false}, {"lpt9", false},
+               {"Aux.txt", false}, {"ana.", false},   {"ana ", false}, {"COM", true},
+               {"COM10", true},    {"CONSOLE", true}, {"Nula", true},  {"ana.b", true},
+               {"a.con", true}};
+  for (const auto& c : cases) EXPECT_EQ(WindowsCannotHold(c.name).empty(), c.held) << c.name;
+}
+
+TEST(ContestPlan, ShowsLettersAsTheyAreAndNothingThatHidesText) {
+  EXPECT_EQ(ShownName("Mih\xC4\x83il\xC4\x83"), "Mih\xC4\x83il\xC4\x83");
+  EXPECT_EQ(ShownName("\xC8\x98tefan"), "\xC8\x98tefan");
+  EXPECT_EQ(ShownName("a\tb\x7f"), "a?b?");
+  EXPECT_EQ(ShownName("\xE3"), "?");                // a byte of code page 1250
+  EXPECT_EQ(ShownName("x\xE2\x80\xAEy"), "x???y");  // a turn to right-to-left
+  EXPECT_EQ(ShownName("\xC2\x85"), "??");           // a control of Latin-1
+}
+
+TEST(ContestPlan, SkipsHiddenEntriesAndNotesNamesWindowsCannotHold) {
+  FakeContestHost host;
+  PutReferences(host);
+  host.PutFile("/c/contestants/.DS_Store", "");
+  host.PutDirectory("/c/contestants/.git");
+  host.PutFile("/c/contestants/Ana/0.out", "");
+  host.PutFile("/c/contestants/ana/0.out", "");
+  host.PutFile("/c/contestants/con/0.out", "");
+  const ContestPlan plan = PlanContest(host, kContest);
+  EXPECT_TRUE(plan.faults.empty());
+  ASSERT_EQ(plan.contestants.size(), 3u);
+  EXPECT_EQ(plan.notes, (std::vector<std::string>{
+                            "contestants/.DS_Store: skipped, a hidden entry",
+                            "contestants/.git: skipped, a hidden entry",
+                            "contestants \"Ana\" and \"ana\": names equal but for case, which "
+                            "Windows holds as one: the results cannot be unpacked on Windows",
+                            "contestant \"con\": a name that Windows keeps for a device: the "
+                            "results cannot be unpacked on Windows"}));
+}
+
 }  // namespace
 }  // namespace ruv::contest

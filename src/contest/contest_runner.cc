@@ -2,6 +2,7 @@
 // side-by-side grading, the progress shown and the results written.
 #include "contest/contest_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "contest/contestant_grading.h"
 #include "contest/graded_log.h"
 #include "contest/standings.h"
+#include "contest/whole_number.h"
 
 namespace ruv::contest {
 namespace {
@@ -30,23 +32,24 @@ struct Options {
   bool help = false;
 };
 
-bool ParseCount(const std::string& text, long max, long* value) {
-  if (text.empty() || text.size() > 9) return false;
-  long v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < 1 || v > max) return false;
+bool ParseCount(const std::string& text, int max, int* value) {
+  int v = 0;
+  if (!ReadWholeNumber(text, &v) || v < 1 || v > max) return false;
   *value = v;
   return true;
 }
 
-// Reads the options; on a fault returns its message.
-std::string ParseOptions(const std::vector<std::string>& arguments, Options* options) {
+// Reads the options (on Windows "/?" asks for the usage too, as it does of
+// the system's own commands); on a fault returns its message.
+std::string ParseOptions(const std::vector<std::string>& arguments, bool windows,
+                         Options* options) {
   bool optionsEnd = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
+    if (windows && !optionsEnd && a == "/?") {
+      options->help = true;
+      continue;
+    }
     if (optionsEnd || a.size() < 2 || a[0] != '-') {
       options->positional.push_back(a);
       continue;
@@ -69,7 +72,7 @@ std::string ParseOptions(const std::vector<std::string>& arguments, Options* opt
       return false;
     };
     std::string v;
-    long n = 0;
+    int n = 0;
     if (a == "--") {
       optionsEnd = true;
     } else if (a == "-h" || a == "--help") {
@@ -96,6 +99,14 @@ std::string ParseOptions(const std::vector<std::string>& arguments, Options* opt
   return "";
 }
 
+// A path without the separators that end it ("C:\R\t2\", ".../tr/"): the
+// same directory, named one way. A root ("/", "C:\") stays as it is.
+std::string WithoutEndSeparators(std::string path, char separator) {
+  auto ends = [&] { return path.back() == '/' || path.back() == separator; };
+  while (path.size() > 1 && ends() && !(path.size() == 3 && path[1] == ':')) path.pop_back();
+  return path;
+}
+
 std::string BaseName(std::string path, char separator) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == separator)) path.pop_back();
   const size_t slash = path.find_last_of(std::string("/") + separator);
@@ -112,30 +123,74 @@ std::string Parent(const std::string& path, char separator) {
 // contestants are graded.
 const char kSpares[] = ".spare-";
 
-void RemoveSpares(ContestHost& host, const std::string& results) {
-  for (const DirectoryEntry& e :
-       host.ListDirectory(results).value_or(std::vector<DirectoryEntry>{})) {
-    if (e.name.compare(0, sizeof kSpares - 1, kSpares) == 0) host.RemoveAll(results + "/" + e.name);
+// Removes them; false when some may be left.
+bool RemoveSpares(ContestHost& host, const std::string& results) {
+  const std::optional<std::vector<DirectoryEntry>> entries = host.ListDirectory(results);
+  if (!entries) return false;
+  bool removed = true;
+  for (const DirectoryEntry& e : *entries) {
+    if (e.name.compare(0, sizeof kSpares - 1, kSpares) == 0) {
+      removed = host.RemoveAll(results + "/" + e.name) && removed;
+    }
   }
+  return removed;
 }
 
 // What a resume must find as it was: the contest, each reference's bytes
-// and the contestants' names, each field after its length. (The grader may
-// be named another way, or be a wrapper of the same grader.)
-std::string ContestIdentity(ContestHost& host, const ContestPlan& plan,
-                            const std::string& contest) {
+// as the check read them and the contestants' names, each field after its
+// length. (The grader is kept beside it in the log's heading.)
+std::string ContestIdentity(const ContestPlan& plan, const std::string& contest) {
   std::string identity;
   auto put = [&](const std::string& field) {
     identity += std::to_string(field.size()) + ":" + field;
   };
   put(contest);
-  for (const std::string& reference : plan.references) {
-    const std::optional<std::string> bytes =
-        reference.empty() ? std::nullopt : host.ReadWholeFile(reference);
-    bytes ? put(*bytes) : put("-");
+  for (int t = 0; t < kTestCount; ++t) {
+    plan.references[t].empty() ? put("-") : put(plan.referenceBytes[t]);
   }
   for (const PlannedContestant& contestant : plan.contestants) put(contestant.name);
   return identity;
+}
+
+// A moment as the sheets show it: "2026-06-14 09:30 UTC".
+std::string UtcText(long long seconds) {
+  long long days = seconds / 86400, rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // The civil date of a day counted from 1970-01-01, in eras of 400 years
+  // of the Gregorian calendar, each year begun on 1 March.
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long dayOfEra = days - era * 146097;
+  const long long yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long shifted = (5 * dayOfYear + 2) / 153;
+  const long long day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+  const long long month = shifted < 10 ? shifted + 3 : shifted - 9;
+  const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  char text[128];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld UTC", year, month, day,
+                rest / 3600, rest / 60 % 60);
+  return text;
+}
+
+// When a grading begins, as UTC text: the time of day, or the moment that
+// SOURCE_DATE_EPOCH names when it is set (for results of fixed bytes); on a
+// fault its message.
+std::string GradingBegins(ContestHost& host, std::string* fault) {
+  const std::optional<std::string> fixed = host.Environment("SOURCE_DATE_EPOCH");
+  if (!fixed) return UtcText(host.WallClock());
+  long long seconds = 0;
+  // At most the last second of the year 9999.
+  if (!ReadWholeNumber(*fixed, &seconds, 12) || seconds > 253402300799) {
+    *fault = "SOURCE_DATE_EPOCH \"" + ShownName(*fixed) +
+             "\": not a whole number of seconds since 1970-01-01 00:00 UTC, up to the year 9999";
+    return "";
+  }
+  return UtcText(seconds);
 }
 
 // A lock for the few things that the workers share, taken with
@@ -167,7 +222,30 @@ struct Places {
   std::string results;  // absolute
   std::string logPath;
   std::string contestants;  // the results' directory of contestants
+  bool resultsGiven = false;
 };
+
+// Whether a path is a directory or lies in it, both full paths; a Windows
+// path's letters compared ignoring case, as Windows names them.
+bool IsWithin(const std::string& path, const std::string& directory, char separator) {
+  auto same = [separator](char a, char b) {
+    if (separator == '\\') {
+      if (a == '/') a = '\\';
+      if (b == '/') b = '\\';
+      if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+      if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    }
+    return a == b;
+  };
+  if (path.size() < directory.size() ||
+      !std::equal(directory.begin(), directory.end(), path.begin(), same)) {
+    return false;
+  }
+  if (path.size() == directory.size()) return true;
+  const char next = path[directory.size()];
+  return next == '/' || next == separator || directory.back() == '/' ||
+         directory.back() == separator;
+}
 
 // The grader, the contest and the results as the command line names them;
 // false, with the message written, when the grader or the contest is not
@@ -204,43 +282,123 @@ bool FindPlaces(ContestHost& host, const Options& options, Places* places) {
       host.WriteError(std::string(kMe) + ": the contest '" + contest + "' is no directory\n");
       return false;
   }
-  places->contest = host.AbsolutePath(contest);
+  places->contest = WithoutEndSeparators(host.AbsolutePath(contest), sep);
 
-  // The results: as named, else NAME-results in the current directory.
-  places->results = host.AbsolutePath(
-      !argument(2).empty() ? argument(2) : BaseName(places->contest, sep) + "-results");
+  // The results: as named, else NAME-results in the current directory;
+  // when not there yet, its parent's full path and its name.
+  const std::string results = WithoutEndSeparators(
+      !argument(2).empty() ? argument(2) : BaseName(places->contest, sep) + "-results", sep);
+  const bool bare = results.find_first_of(std::string("/") + sep) == std::string::npos;
+  places->results = WithoutEndSeparators(
+      bare || host.KindOf(results, false) != EntryKind::Missing
+          ? host.AbsolutePath(results)
+          : host.AbsolutePath(Parent(results, sep)) + sep + BaseName(results, sep),
+      sep);
+  places->resultsGiven = !argument(2).empty();
   places->logPath = places->results + "/" + kGradedLogName;
   places->contestants = places->results + "/contestants";
   return true;
 }
 
 // Adds to the plan's faults what stops grading into the results directory,
-// and reads what a resumed grading finished before into logged.
+// and reads what a resumed grading finished before into logged; a resumed
+// grading keeps the time its log's heading began.
 void CheckResults(ContestHost& host, const Options& options, const Places& places,
-                  const std::string& identity, ContestPlan* plan,
-                  std::vector<GradedContestant>* logged) {
+                  LogHeading* heading, ContestPlan* plan, std::vector<GradedContestant>* logged) {
   const std::string& results = places.results;
+  const std::string shown = "results directory \"" + results + "\": ";
+  if (IsWithin(results, places.contest, host.Separator())) {
+    plan->faults.push_back(
+        shown + "inside the contest \"" + places.contest +
+        "\", which the next grading would read as part of the contest" +
+        (places.resultsGiven ? "; name one outside it" : "; name one outside it as RESULTS"));
+    return;
+  }
   const EntryKind resultsKind = host.KindOf(results, false);
-  if (resultsKind != EntryKind::Missing && !options.resume) {
-    plan->faults.push_back("results directory \"" + results +
-                           "\": exists already (remove it, name another, or give --resume)");
-  } else if (resultsKind != EntryKind::Missing) {
-    const std::optional<std::string> log = host.ReadWholeFile(places.logPath);
-    if (resultsKind != EntryKind::Directory || !log) {
-      plan->faults.push_back("results directory \"" + results +
-                             "\": holds no results of this program to resume");
-    } else if (!LogIsFor(*log, identity)) {
-      plan->faults.push_back(
-          "results directory \"" + results +
-          "\": was graded from another contest, or from one changed since (its "
-          "references or its contestants), so it cannot be graded on; grade anew "
-          "into another directory");
-    } else {
-      *logged = ReadGradedLog(*log);
+  if (options.resume && resultsKind == EntryKind::Missing) {
+    plan->faults.push_back(shown +
+                           "does not exist, so there is nothing to resume (leave out --resume "
+                           "to grade anew)");
+    return;
+  }
+  if (!options.resume) {
+    if (resultsKind != EntryKind::Missing) {
+      plan->faults.push_back(shown + "exists already (remove it, name another, or give --resume)");
+    } else if (host.KindOf(Parent(results, host.Separator()), true) != EntryKind::Directory) {
+      plan->faults.push_back(shown + "its parent directory does not exist");
     }
-  } else if (host.KindOf(Parent(results, host.Separator()), true) != EntryKind::Directory) {
-    plan->faults.push_back("results directory \"" + results +
-                           "\": its parent directory does not exist");
+    return;
+  }
+  const FileBytes log = resultsKind == EntryKind::Directory ? host.ReadWholeFile(places.logPath)
+                                                            : FileBytes{FileBytes::Missing, "", ""};
+  bool fromOlderRunner = false;
+  const std::optional<LogHeading> begun =
+      log.status == FileBytes::Read ? ReadLogHeading(log.bytes, &fromOlderRunner) : std::nullopt;
+  if (log.status == FileBytes::Failed) {
+    plan->faults.push_back(shown + "its " + kGradedLogName + " cannot be read: " + log.reason);
+  } else if (!begun) {
+    plan->faults.push_back(
+        shown + (fromOlderRunner
+                     ? "was graded by an older ruv-grade-contest, whose graded.log names "
+                       "neither the grader nor when the grading began, so it cannot be "
+                       "graded on; grade anew into another directory"
+                     : "holds no results of this program to resume"));
+  } else if (begun->contestSum != heading->contestSum) {
+    plan->faults.push_back(
+        shown +
+        "was graded from another contest, or from one changed since (its references or its "
+        "contestants), so it cannot be graded on; grade anew into another directory");
+  } else if (begun->grader != heading->grader || begun->graderSum != heading->graderSum) {
+    plan->faults.push_back(shown + "was graded with another grader, \"" + begun->grader +
+                           "\", or with one changed since, so it cannot be graded on with \"" +
+                           heading->grader +
+                           "\"; resume with that grader, or grade anew into another directory");
+  } else {
+    heading->began = begun->began;
+    *logged = ReadGradedLog(log.bytes);
+  }
+}
+
+// The check's runs: each reference graded against itself in a scratch
+// directory outside the contest and its results, removed after; the faults
+// found go to the plan's. False, with the message written, at an interrupt.
+bool CheckReferencesAside(ContestHost& host, const Options& options, const Places& places,
+                          ContestPlan* plan) {
+  const std::string scratch = host.MakeScratchDirectory();
+  if (scratch.empty()) {
+    plan->faults.push_back(
+        "the references cannot be graded against themselves: no scratch directory can be made "
+        "among the system's temporary files");
+    return true;
+  }
+  bool stopped = false;
+  GradingSettings settings{places.grader, options.timeLimitSeconds, "", [] {}};
+  const std::vector<std::string> faults = CheckReferences(host, *plan, settings, scratch, &stopped);
+  host.RemoveAll(scratch);
+  if (stopped) {
+    host.WriteError(std::string(kMe) +
+                    ": interrupted at the check; nothing was graded or written\n");
+    return false;
+  }
+  plan->faults.insert(plan->faults.end(), faults.begin(), faults.end());
+  return true;
+}
+
+// Adds to the plan's faults what cannot reach the grader's command line
+// as it is: its own path and the contestants' names (on Windows, what the
+// ANSI code page cannot hold).
+void CheckCommandLine(ContestHost& host, const Places& places, ContestPlan* plan) {
+  const std::string why = host.CommandLineFault(places.grader);
+  if (!why.empty()) {
+    plan->faults.push_back("grader \"" + places.grader + "\": its path cannot be handed to it: " +
+                           why + " (put the grader in a folder whose path it can hold)");
+  }
+  for (const PlannedContestant& contestant : plan->contestants) {
+    const std::string cannot = host.CommandLineFault(contestant.name);
+    if (!cannot.empty()) {
+      plan->faults.push_back("contestant \"" + contestant.name +
+                             "\": not a name the grader can be given here: " + cannot);
+    }
   }
 }
 
@@ -252,32 +410,68 @@ void ReportFaults(ContestHost& host, const std::vector<std::string>& faults) {
 }
 
 // Makes the results directory, or the contestants' directory that a
-// resumed one lacks; false, with the message written, when it cannot.
-bool MakeResults(ContestHost& host, const Places& places, const std::string& identity) {
-  if (host.KindOf(places.results, false) == EntryKind::Missing) {
-    if (!host.MakeDirectory(places.results) || !host.MakeDirectory(places.contestants) ||
-        !host.AppendDurably(places.logPath, ContestLogLine(identity))) {
-      host.WriteError(std::string(kMe) + ": cannot make the results directory \"" + places.results +
-                      "\"\n");
-      return false;
-    }
-  } else if (host.KindOf(places.contestants, false) != EntryKind::Directory &&
-             !host.MakeDirectory(places.contestants)) {
-    host.WriteError(std::string(kMe) + ": cannot make \"" + places.contestants + "\"\n");
+// resumed one lacks; false, with the message written, when it cannot. A
+// results directory made here is removed again when the rest cannot be
+// made, so that nothing is left that cannot be resumed.
+bool MakeResults(ContestHost& host, const Places& places, const std::string& headingLine) {
+  auto cannot = [&](const std::string& what, const Done& done, const std::string& more) {
+    host.WriteError(std::string(kMe) + ": cannot " + what + ": " + done.reason +
+                    "; nothing was graded" + more + "\n");
     return false;
+  };
+  if (host.KindOf(places.results, false) == EntryKind::Missing) {
+    if (const Done made = host.MakeDirectory(places.results); !made) {
+      return cannot("make \"" + places.results + "\"", made, "");
+    }
+    Done done = host.MakeDirectory(places.contestants);
+    const std::string what =
+        done ? "write \"" + places.logPath + "\"" : "make \"" + places.contestants + "\"";
+    if (done) done = host.AppendDurably(places.logPath, headingLine);
+    if (!done) {
+      return cannot(what, done,
+                    host.RemoveAll(places.results)
+                        ? ""
+                        : "; \"" + places.results + "\" could not be removed again: remove it");
+    }
+  } else if (host.KindOf(places.contestants, false) != EntryKind::Directory) {
+    if (const Done made = host.MakeDirectory(places.contestants); !made) {
+      return cannot("make \"" + places.contestants + "\"", made, "");
+    }
   }
   return true;
 }
+
+// The first failure of the results directory, shared by the workers.
+class ResultsFailure {
+ public:
+  void Note(const std::string& failure) {
+    const std::lock_guard<SpinLock> lock(lock_);
+    if (first_.empty()) first_ = failure;
+    failed_ = true;
+  }
+  bool Failed() const { return failed_.load(); }
+  std::string First() const {
+    const std::lock_guard<SpinLock> lock(lock_);
+    return first_;
+  }
+
+ private:
+  mutable SpinLock lock_;
+  std::atomic<bool> failed_{false};
+  std::string first_;
+};
 
 // Each contestant's grading, in the plan's order: those a resumed grading
 // finished before, and those graded now; empty for one not graded.
 using Slots = std::vector<std::unique_ptr<GradedContestant>>;
 
 // Grades every contestant without a slot, side by side, showing the
-// progress; the log is appended as each one ends. logFailed tells whether an
-// append failed.
+// progress; the log is appended as each one ends. At the first failure of
+// the results directory no more runs are started, and no contestant whose
+// grading or log line it cut short is kept: each is graded again on
+// resuming.
 void GradeContestants(ContestHost& host, const Options& options, const Places& places,
-                      const ContestPlan& plan, Slots& done, bool* logFailed) {
+                      const ContestPlan& plan, Slots& done, ResultsFailure& failure) {
   const size_t count = plan.contestants.size();
   std::vector<size_t> todo;
   for (size_t i = 0; i < count; ++i) {
@@ -293,7 +487,6 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
   const double start = host.Now();
   // The few things the workers share: the slots and the screen.
   SpinLock shared;
-  std::atomic<bool> appendFailed{false};
 
   host.WriteOutput("grading " + std::to_string(count) +
                    (count == 1 ? " contestant" : " contestants") + " on tests 0 to 9" +
@@ -301,35 +494,47 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
                         ? " (" + std::to_string(count - todo.size()) + " graded before, kept)"
                         : "") +
                    "\n");
-  GradingSettings settings{places.grader, options.timeLimitSeconds, "",
-                           [&runsDone] { ++runsDone; }};
+  GradingSettings settings{places.grader, options.timeLimitSeconds, "", [&runsDone] { ++runsDone; },
+                           [&failure] { return failure.Failed(); }};
   RemoveSpares(host, places.results);  // what a run that crashed left
   auto worker = [&](unsigned index) {
     GradingSettings mine = settings;
     mine.spares = places.results + "/" + kSpares + std::to_string(index);
-    host.MakeDirectory(mine.spares);
+    if (const Done made = host.MakeDirectory(mine.spares); !made) {
+      failure.Note("\"" + mine.spares + "\": " + made.reason);
+      return;
+    }
     for (;;) {
       const size_t k = next.fetch_add(1);
-      if (k >= todo.size() || host.Interrupted()) return;
+      if (k >= todo.size() || host.Interrupted() || failure.Failed()) return;
       const PlannedContestant& planned = plan.contestants[todo[k]];
       const std::string work = places.contestants + "/" + planned.name;
       host.RemoveAll(work);  // what an interrupted grading left
       auto graded =
           std::make_unique<GradedContestant>(GradeContestant(host, plan, planned, work, mine));
+      if (!graded->resultsFailure.empty()) {
+        failure.Note(graded->resultsFailure);
+        return;
+      }
       // A contestant whose grading an interrupt overtook, its runs perhaps
       // given the break key too, is graded again on resuming.
       if (graded->stopped || host.Interrupted()) return;
       // One append of one line, outside the lock: the workers never wait
       // for each other's sync.
-      if (!host.AppendDurably(places.logPath, GradedLogLine(*graded))) appendFailed = true;
+      if (const Done logged = host.AppendDurably(places.logPath, GradedLogLine(*graded)); !logged) {
+        failure.Note("\"" + places.logPath + "\": " + logged.reason);
+        return;
+      }
       std::string line;
       if (!terminal) {
         line = planned.name + " ";
         for (const TestResult& t : graded->result.tests) {
           line += t.verdict == Verdict::NotGraded ? '!' : '.';
         }
-        line += graded->result.complete ? " " + std::to_string(graded->result.total)
-                                        : std::string(" incomplete");
+        line += graded->result.complete
+                    ? " " + std::to_string(graded->result.total)
+                    : " no total: " + std::to_string(graded->notGraded) +
+                          (graded->notGraded == 1 ? " run not graded" : " runs not graded");
       }
       const std::lock_guard<SpinLock> lock(shared);
       const size_t position = ++finished;
@@ -360,16 +565,21 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
   if (jobs > todo.size()) jobs = static_cast<unsigned>(todo.size());
   if (jobs > 0) host.RunSideBySide(jobs, worker, tick);
   if (terminal) host.WriteOutput("\r\x1b[K");
-  RemoveSpares(host, places.results);
-  *logFailed = appendFailed.load();
+  if (!RemoveSpares(host, places.results)) {
+    failure.Note("\"" + places.results + "/" + kSpares +
+                 "*\": the workers' spare files cannot be removed");
+  }
 }
 
 // What the sheets and the page show: the results in the plan's order,
 // whatever the order of grading.
-ContestResults CollectResults(const Places& places, char separator, const Slots& done) {
+ContestResults CollectResults(const Places& places, char separator, const ContestPlan& plan,
+                              const std::string& began, const Slots& done) {
   ContestResults sheet;
   sheet.contestName = BaseName(places.contest, separator);
+  sheet.gradedAt = began;
   for (int t = 0; t < kTestCount; ++t) sheet.tests.push_back(t);
+  sheet.problems = plan.notes;
   for (const std::unique_ptr<GradedContestant>& graded : done) {
     if (!graded) {
       sheet.incomplete = true;
@@ -382,21 +592,42 @@ ContestResults CollectResults(const Places& places, char separator, const Slots&
 }
 
 // The log in the plan's order too, then the sheets and the page, each
-// written whole; false when any of them could not be.
-bool WriteResults(ContestHost& host, const Places& places, const std::string& identity,
-                  const Slots& done, const ContestResults& sheet) {
-  std::string log = ContestLogLine(identity);
+// written whole, as many as can be; the first failure, else empty.
+std::string WriteResults(ContestHost& host, const Places& places, const std::string& headingLine,
+                         const Slots& done, const ContestResults& sheet) {
+  std::string log = headingLine;
   for (const std::unique_ptr<GradedContestant>& graded : done) {
     if (graded) log += GradedLogLine(*graded);
   }
   const std::string& results = places.results;
-  bool written = host.WriteFileWhole(places.logPath, log);
-  written = host.WriteFileWhole(results + "/scores.csv", ScoresSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/verdicts.csv", VerdictsSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/totals.txt", TotalsSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/problems.txt", ProblemsSheet(sheet)) && written;
-  written = host.WriteFileWhole(results + "/standings.html", RenderStandings(sheet)) && written;
-  return written;
+  std::string failure;
+  auto write = [&](const std::string& path, const std::string& bytes) {
+    const Done written = host.WriteFileWhole(path, bytes);
+    if (!written && failure.empty()) failure = "\"" + path + "\": " + written.reason;
+  };
+  write(places.logPath, log);
+  write(results + "/scores.csv", ScoresSheet(sheet));
+  write(results + "/verdicts.csv", VerdictsSheet(sheet));
+  write(results + "/totals.txt", TotalsSheet(sheet));
+  write(results + "/problems.txt", ProblemsSheet(sheet));
+  write(results + "/standings.html", RenderStandings(sheet));
+  return failure;
+}
+
+// What the runner says when the results directory failed, while grading
+// or at the sheets; the exit status.
+int ReportResultsFailure(ContestHost& host, const Places& places, const ContestResults& sheet,
+                         size_t count, bool whileGrading, const std::string& failure) {
+  const std::string graded = std::to_string(sheet.contestants.size()) + " of " +
+                             std::to_string(count) + (count == 1 ? " contestant" : " contestants") +
+                             " graded, in " + places.results +
+                             (sheet.incomplete ? ", marked interrupted" : "");
+  host.WriteError(
+      std::string("\n") + kMe + ": cannot write into the results directory: " + failure + "\n" +
+      kMe + ": " +
+      (whileGrading ? "grading stopped; " + graded : graded + ", but not every sheet written") +
+      "; once it can be written again, give --resume to finish\n");
+  return kCannotGrade;
 }
 
 // The last words: what is left to do after an interrupt, else the totals
@@ -408,7 +639,7 @@ int Summarize(ContestHost& host, const Places& places, const Slots& done,
     host.WriteError(std::string("\n") + kMe + ": interrupted; " +
                     std::to_string(sheet.contestants.size()) + " of " + std::to_string(count) +
                     (count == 1 ? " contestant" : " contestants") + " graded so far, in " +
-                    places.results + ", marked incomplete; give --resume to grade the rest\n");
+                    places.results + ", marked interrupted; give --resume to grade the rest\n");
     return kInterrupted;
   }
   int notGraded = 0, denied = 0;
@@ -430,7 +661,7 @@ int Summarize(ContestHost& host, const Places& places, const Slots& done,
 
 int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   Options options;
-  const std::string bad = ParseOptions(arguments, &options);
+  const std::string bad = ParseOptions(arguments, host.Separator() == '\\', &options);
   if (options.help) {
     host.WriteOutput(kUsage);
     return 0;
@@ -443,14 +674,29 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   if (!FindPlaces(host, options, &places)) return kCannotGrade;
 
   ContestPlan plan = PlanContest(host, places.contest);
-  const std::string identity = ContestIdentity(host, plan, places.contest);
+  CheckCommandLine(host, places, &plan);
+  if (!CheckReferencesAside(host, options, places, &plan)) return kInterrupted;
+  LogHeading heading;
+  heading.contestSum = CheckSum(ContestIdentity(plan, places.contest));
+  heading.grader = places.grader;
+  std::string fault;
+  heading.began = GradingBegins(host, &fault);
+  if (!fault.empty()) plan.faults.push_back(fault);
+  if (const FileBytes grader = host.ReadWholeFile(places.grader);
+      grader.status == FileBytes::Read) {
+    heading.graderSum = CheckSum(grader.bytes);
+  } else {
+    plan.faults.push_back("grader \"" + places.grader + "\": cannot be read (" + grader.reason +
+                          "; a check sum of its bytes is kept in " + kGradedLogName + ")");
+  }
   std::vector<GradedContestant> logged;
-  CheckResults(host, options, places, identity, &plan, &logged);
+  CheckResults(host, options, places, &heading, &plan, &logged);
   if (!plan.faults.empty()) {
     ReportFaults(host, plan.faults);
     return kCannotGrade;
   }
-  if (!MakeResults(host, places, identity)) return kCannotGrade;
+  const std::string headingLine = LogHeadingLine(heading);
+  if (!MakeResults(host, places, headingLine)) return kCannotGrade;
 
   Slots done(plan.contestants.size());
   for (size_t i = 0; i < done.size(); ++i) {
@@ -461,14 +707,14 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
       }
     }
   }
-  bool logFailed = false;
-  GradeContestants(host, options, places, plan, done, &logFailed);
+  ResultsFailure failure;
+  GradeContestants(host, options, places, plan, done, failure);
 
-  const ContestResults sheet = CollectResults(places, host.Separator(), done);
-  if (!WriteResults(host, places, identity, done, sheet) || logFailed) {
-    host.WriteError(std::string(kMe) + ": cannot write the results in \"" + places.results +
-                    "\"\n");
-    return kCannotGrade;
+  const ContestResults sheet = CollectResults(places, host.Separator(), plan, heading.began, done);
+  const std::string unwritten = WriteResults(host, places, headingLine, done, sheet);
+  if (failure.Failed() || !unwritten.empty()) {
+    return ReportResultsFailure(host, places, sheet, done.size(), failure.Failed(),
+                                failure.Failed() ? failure.First() : unwritten);
   }
   return Summarize(host, places, done, sheet);
 }

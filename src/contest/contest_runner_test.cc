@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "contest/forwarding_contest_host.h"
 #include "support/fake_contest_host.h"
 
 namespace ruv::contest {
@@ -13,17 +14,26 @@ namespace {
 using testing::FakeContestHost;
 using testing::FakeNode;
 
+// The runs of the check before the first run: each reference against itself.
+const int kCheckRuns = 10;
+
 const char* const kSheets[] = {"scores.csv", "verdicts.csv", "totals.txt", "problems.txt",
                                "standings.html"};
 
 // A contest of three contestants on the fake: Ana right on every test, bob
-// with a wrong answer, a link and a missing output, Cris with nothing.
+// with a wrong answer, a text answer, a link and a missing output, Cris
+// with nothing.
 void PutContest(FakeContestHost& host) {
   for (int t = 0; t < 10; ++t) {
     const std::string n = std::to_string(t);
     host.PutFile("/c/reference/" + n + ".OUT", n + "\r\n");
     host.PutFile("/c/contestants/Ana/" + n + ".out", n + "\r\n");
-    if (t < 7) host.PutFile("/c/contestants/bob/" + n + ".out", (t == 1 ? "9" : n) + "\r\n");
+    if (t < 7) {
+      host.PutFile("/c/contestants/bob/" + n + ".out", (t == 1   ? "9"
+                                                        : t == 6 ? "six"
+                                                                 : n) +
+                                                           "\r\n");
+    }
   }
   host.PutLink("/c/contestants/bob/7.out", "/c/reference/7.OUT");
   host.PutDirectory("/c/contestants/Cris");
@@ -52,14 +62,15 @@ TEST(ContestRunner, GradesEveryContestantAndWritesEachSheetWhole) {
       host.Find(results + "/verdicts.csv")->bytes,
       "contestant,test 0,test 1,test 2,test 3,test 4,test 5,test 6,test 7,test 8,test 9\r\n"
       "Ana,correct,correct,correct,correct,correct,correct,correct,correct,correct,correct\r\n"
-      "bob,correct,incorrect,correct,correct,correct,correct,correct,"
+      "bob,correct,incorrect,correct,correct,correct,correct,no whole number: status 106,"
       "absent: link or no regular file,absent,absent\r\n"
       "Cris,absent,absent,absent,absent,absent,absent,absent,absent,absent,absent\r\n");
   EXPECT_EQ(host.Find(results + "/scores.csv")->bytes.substr(88),
             "Ana,15,5,5,5,5,10,10,15,15,15,100\r\n"
-            "bob,15,0,5,5,5,10,10,0,0,0,50\r\n"
+            "bob,15,0,5,5,5,10,0,0,0,0,40\r\n"
             "Cris,0,0,0,0,0,0,0,0,0,0,0\r\n");
   EXPECT_EQ(host.Find(results + "/problems.txt")->bytes,
+            "bob test 6: no whole number, 0 points: Runtime error 106 at 0000:0113.\n"
             "bob test 7: graded absent: the output is a link\n"
             "Cris: no outputs (0.out to 9.out), every test graded absent\n");
   for (const char* sheet : kSheets) {
@@ -76,14 +87,15 @@ TEST(ContestRunner, AResumedContestEndsWithTheFilesOfOneNeverInterrupted) {
   ASSERT_EQ(Grade(whole, {"-j", "1", "ruv-grader", "/c", "r"}), kEveryRunGraded) << whole.error;
 
   // Interrupted at each run in turn: once in the middle of a contestant,
-  // once between two.
-  for (int at : {5, 11, 14, 30}) {
+  // once between two (after the check's ten runs).
+  for (int at : {kCheckRuns + 5, kCheckRuns + 11, kCheckRuns + 14, kCheckRuns + 30}) {
     FakeContestHost host;
     PutContest(host);
     host.interruptAtRun = at;
     EXPECT_EQ(Grade(host, {"-j", "1", "ruv-grader", "/c", "r"}), kInterrupted) << at;
     for (const char* sheet : kSheets) {
-      EXPECT_NE(host.Find(std::string("/home/r/") + sheet)->bytes.find("INCOMPLETE"),
+      EXPECT_NE(host.Find(std::string("/home/r/") + sheet)
+                    ->bytes.find("INTERRUPTED: grading was stopped"),
                 std::string::npos)
           << sheet << " after an interrupt at run " << at;
     }
@@ -117,7 +129,7 @@ TEST(ContestRunner, AResumeIntoTheResultsOfAnotherOrAChangedContestIsRefused) {
   for (const auto& c : cases) {
     FakeContestHost host;
     PutContest(host);
-    host.interruptAtRun = 11;
+    host.interruptAtRun = kCheckRuns + 11;
     ASSERT_EQ(Grade(host, {"-j", "1", "ruv-grader", "/c", "r"}), kInterrupted) << c.what;
     host.interrupted = false;
     host.interruptAtRun = 0;
@@ -138,24 +150,27 @@ TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
     const char* problem;
   } cases[] = {
       {"two lines",
-       {RunOutcome::End::Exited, 0},
+       {RunOutcome::End::Exited, 0, ""},
        "5\r\n5\r\n",
        "A test 0: status 0, no score line: no report"},
-      {"no line", {RunOutcome::End::Exited, 0}, "", "A test 0: status 0, no score line: no report"},
+      {"no line",
+       {RunOutcome::End::Exited, 0, ""},
+       "",
+       "A test 0: status 0, no score line: no report"},
       {"status 3",
-       {RunOutcome::End::Exited, 3},
+       {RunOutcome::End::Exited, 3, ""},
        "5\r\n",
        "A test 0: status 3, score line 5 not counted: no report"},
       {"a signal",
-       {RunOutcome::End::Signalled, 9},
+       {RunOutcome::End::Signalled, 9, ""},
        "",
        "A test 0: ended by signal 9, no score line: no report"},
       {"the time limit",
-       {RunOutcome::End::TimedOut, 0},
+       {RunOutcome::End::TimedOut, 0, ""},
        "",
        "A test 0: stopped after 60 s, no score line: no report"},
       {"no number",
-       {RunOutcome::End::Exited, 0},
+       {RunOutcome::End::Exited, 0, ""},
        "x5\r\n",
        "A test 0: status 0, score line x5 is no number: no report"},
   };
@@ -167,7 +182,7 @@ TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
     const RunOutcome outcome = c.outcome;
     const std::string lines = c.lines;
     host.grader = [&](FakeContestHost& h, const RunRequest& r) {
-      if (r.arguments[0] != "0") return FakeContestHost::RealGrader(h, r);
+      if (r.arguments[0] != "0" || r.arguments[1] != "A") return FakeContestHost::RealGrader(h, r);
       h.nodes[r.workingDirectory + "/PUNCTAJ.TXT"].bytes += lines;
       return outcome;
     };
@@ -186,9 +201,16 @@ TEST(ContestRunner, BadInputIsRefusedWithNothingWritten) {
       {{"ruv-grader", "/nowhere", "r"}, "no such contest '/nowhere'"},
       {{"ruv-grader", "/bin/ruv-grader", "r"}, "the contest '/bin/ruv-grader' is no directory"},
       {{"no-grader", "/c", "r"}, "cannot run the grader 'no-grader'"},
-      {{"ruv-grader", "/c", "/c"}, "exists already"},
+      {{"ruv-grader", "/c", "/home"}, "exists already"},
       {{"ruv-grader", "/c", "/nowhere/r"}, "its parent directory does not exist"},
-      {{"--resume", "ruv-grader", "/c", "/c"}, "holds no results of this program to resume"},
+      {{"--resume", "ruv-grader", "/c", "/home"}, "holds no results of this program to resume"},
+      {{"--resume", "ruv-grader", "/c", "/home/none"},
+       "results directory \"/home/none\": does not exist, so there is nothing to resume"},
+      {{"ruv-grader", "/c", "/c/contestants/Zres"},
+       "results directory \"/c/contestants/Zres\": inside the contest \"/c\""},
+      {{"ruv-grader", "/c", "/c"}, "results directory \"/c\": inside the contest \"/c\""},
+      {{"-j", "1025", "ruv-grader", "/c", "r"}, "not '1025'"},
+      {{"--time-limit", "86401", "ruv-grader", "/c", "r"}, "not '86401'"},
       {{"-x", "ruv-grader", "/c", "r"}, "unknown option '-x'"},
       {{"-j", "0", "ruv-grader", "/c", "r"}, "not '0'"},
       {{"-jx", "ruv-grader", "/c", "r"}, "not 'x'"},
@@ -203,8 +225,292 @@ TEST(ContestRunner, BadInputIsRefusedWithNothingWritten) {
     EXPECT_EQ(Grade(host, c.arguments), kCannotGrade) << c.says;
     EXPECT_NE(host.error.find(c.says), std::string::npos) << host.error;
     EXPECT_EQ(host.nodes.size(), before) << c.says;
-    EXPECT_EQ(host.runs, 0) << c.says;
+    // At most the check's runs, outside the contest and the results.
+    EXPECT_TRUE(host.runs == 0 || host.runs == kCheckRuns) << c.says;
     EXPECT_EQ(host.output, "") << c.says;
+  }
+}
+
+TEST(ContestRunner, TheDigitsZeroAndNineServeInNamesAndOptionValues) {
+  FakeContestHost host;
+  for (int t = 0; t < 10; ++t) {
+    const std::string n = std::to_string(t);
+    host.PutFile("/c/reference/" + n + ".OUT", n + "\r\n");
+    host.PutFile("/c/contestants/Ion9/" + n + ".out", n + "\r\n");
+    host.PutFile("/c/contestants/0ana/" + n + ".out", n + "\r\n");
+  }
+  std::vector<int> limits;
+  host.grader = [&](FakeContestHost& h, const RunRequest& r) {
+    limits.push_back(r.timeLimitSeconds);
+    return FakeContestHost::RealGrader(h, r);
+  };
+  ASSERT_EQ(Grade(host, {"-j", "10", "--time-limit", "30", "ruv-grader", "/c", "r"}),
+            kEveryRunGraded)
+      << host.error;
+  EXPECT_EQ(host.Find("/home/r/scores.csv")->bytes.substr(88),
+            "0ana,15,5,5,5,5,10,10,15,15,15,100\r\nIon9,15,5,5,5,5,10,10,15,15,15,100\r\n");
+  EXPECT_EQ(limits, std::vector<int>(kCheckRuns + 20, 30));
+  EXPECT_EQ(Grade(host, {"-j90", "--time-limit=90", "ruv-grader", "/c", "r2"}), kEveryRunGraded)
+      << host.error;
+}
+
+// The check before the first run, each reference graded against itself.
+TEST(ContestRunner, TheCheckGradesEachReferenceAgainstItselfAsideAndWritesNothing) {
+  FakeContestHost host;
+  PutContest(host);
+  std::vector<std::string> checked;
+  host.grader = [&](FakeContestHost& h, const RunRequest& r) {
+    if (r.arguments[1] == "reference") {
+      checked.push_back(r.workingDirectory);
+      // The reference as the answer, beside it.
+      EXPECT_EQ(h.Find(r.workingDirectory + "/ruv.out")->bytes, r.arguments[0] + "\r\n");
+      EXPECT_EQ(h.Find("/home/r"), nullptr) << "the results are made after the check";
+    }
+    return FakeContestHost::RealGrader(h, r);
+  };
+  EXPECT_EQ(Grade(host, {"ruv-grader", "/c", "r"}), kEveryRunGraded) << host.error;
+  ASSERT_EQ(checked.size(), 10u);
+  for (int t = 0; t < 10; ++t) EXPECT_EQ(checked[t], "/tmp/scratch-1/" + std::to_string(t));
+  EXPECT_EQ(host.Find("/tmp/scratch-1"), nullptr) << "the scratch directory is removed";
+}
+
+TEST(ContestRunner, TheCheckRefusesAReferenceWithNoNumberAndAGraderThatDoesNotGrade) {
+  const struct {
+    const char* what;
+    void (*change)(FakeContestHost&);
+    std::vector<std::string> faults;
+  } cases[] = {
+      {"a reference that holds no number",
+       [](FakeContestHost& h) {
+         h.PutFile("/c/reference/5.OUT", "five\r\n");
+         h.PutFile("/c/reference/8.OUT", " x");
+       },
+       {"reference 5.OUT: holds no whole number (graded against itself: Runtime error 106 at "
+        "0000:0113.)",
+        "reference 8.OUT: holds no whole number (graded against itself: Runtime error 106 at "
+        "0000:0113.)"}},
+      {"a grader that does not start",
+       [](FakeContestHost& h) { h.graderPath = "/bin/elsewhere"; },
+       {"grader \"/bin/ruv-grader\": does not start: No such file or directory (is it a script "
+        "whose #! interpreter is missing?)"}},
+      {"a grader that fails every run",
+       [](FakeContestHost& h) {
+         h.grader = [](FakeContestHost&, const RunRequest&) {
+           return RunOutcome{RunOutcome::End::Exited, 127, ""};
+         };
+       },
+       {"grader \"/bin/ruv-grader\": grades no reference against itself: status 127, no score "
+        "line: no report"}},
+      {"a grader that fails one run",
+       [](FakeContestHost& h) {
+         h.grader = [](FakeContestHost& fake, const RunRequest& r) {
+           if (r.arguments[0] == "4") return RunOutcome{RunOutcome::End::Signalled, 9, ""};
+           return FakeContestHost::RealGrader(fake, r);
+         };
+       },
+       {"reference 4.OUT: the grader does not grade it right against itself: ended by signal 9, "
+        "no score line: no report"}},
+      {"a grader that grades a reference wrong",
+       [](FakeContestHost& h) {
+         h.grader = [](FakeContestHost& fake, const RunRequest& r) {
+           if (r.arguments[0] == "2") fake.RemoveAll(r.workingDirectory + "/ruv.out");
+           return FakeContestHost::RealGrader(fake, r);
+         };
+       },
+       {"reference 2.OUT: the grader does not grade it right against itself: graded absent"}},
+      {"a reference that cannot be read",
+       [](FakeContestHost& h) { h.PutLink("/c/reference/3.OUT", "/c/nowhere"); },
+       {"reference 3.OUT: not a regular file"}},
+  };
+  for (const auto& c : cases) {
+    FakeContestHost host;
+    PutContest(host);
+    c.change(host);
+    const auto before = host.nodes;
+    EXPECT_EQ(Grade(host, {"ruv-grader", "/c", "r"}), kCannotGrade) << c.what;
+    std::string expected = "ruv-grade-contest: the contest cannot be graded, nothing was graded:\n";
+    for (const std::string& f : c.faults) expected += "  " + f + "\n";
+    EXPECT_EQ(host.error, expected) << c.what;
+    EXPECT_EQ(host.nodes.size(), before.size()) << c.what << ": something was written";
+    EXPECT_EQ(host.Find("/home/r"), nullptr) << c.what;
+  }
+}
+
+TEST(ContestRunner, AnInterruptAtTheCheckWritesNothing) {
+  for (int at : {1, 4, kCheckRuns}) {
+    FakeContestHost host;
+    PutContest(host);
+    const auto before = host.nodes.size();
+    host.interruptAtRun = at;
+    // The break key reaches the check's run too.
+    host.grader = [at](FakeContestHost& h, const RunRequest& r) {
+      if (h.runs == at) return RunOutcome{RunOutcome::End::Exited, 255, ""};
+      return FakeContestHost::RealGrader(h, r);
+    };
+    EXPECT_EQ(Grade(host, {"ruv-grader", "/c", "r"}), kInterrupted) << at;
+    EXPECT_EQ(host.runs, at);
+    EXPECT_EQ(host.error,
+              "ruv-grade-contest: interrupted at the check; nothing was graded or written\n")
+        << at;
+    EXPECT_EQ(host.nodes.size(), before) << at;
+  }
+}
+
+// A host on which the link "Unread" cannot be read.
+class UnreadLink final : public ForwardingContestHost {
+ public:
+  using ForwardingContestHost::ForwardingContestHost;
+  std::string LinkTarget(const std::string& path) override {
+    return path.ends_with("/Unread") ? "" : inner_.LinkTarget(path);
+  }
+};
+
+TEST(ContestRunner, AContestantDirectoryThatIsALinkIsRefusedWithWhatItPointsTo) {
+  FakeContestHost fake;
+  PutContest(fake);
+  fake.PutLink("/c/contestants/Cheat", "/c/reference");
+  fake.PutLink("/c/contestants/Alias", "/c/contestants/Ana");
+  fake.PutDirectory("/outside/Far");
+  fake.PutLink("/c/contestants/Far", "/outside/Far");
+  fake.PutLink("/c/contestants/Nowhere", "gone");
+  fake.PutLink("/c/contestants/Unread", "/c/contestants/Ana");
+  const auto before = fake.nodes.size();
+  UnreadLink host(fake);
+  EXPECT_EQ(RunContest(host, {"ruv-grader", "/c", "r"}), kCannotGrade);
+  const std::string never = ", never followed (make it a directory of its own)\n";
+  EXPECT_EQ(fake.error,
+            "ruv-grade-contest: the contest cannot be graded, nothing was graded:\n"
+            "  contestant \"Alias\": a symbolic link to the directory \"/c/contestants/Ana\"" +
+                never +
+                "  contestant \"Cheat\": a symbolic link to the directory \"/c/reference\"" +
+                never + "  contestant \"Far\": a symbolic link to the directory \"/outside/Far\"" +
+                never + "  contestant \"Nowhere\": a symbolic link to \"gone\"" + never +
+                "  contestant \"Unread\": a symbolic link" + never);
+  EXPECT_EQ(fake.nodes.size(), before);
+}
+
+// As when the contest is given as ".": its default results land inside it.
+TEST(ContestRunner, TheDefaultResultsInsideTheContestAreRefused) {
+  FakeContestHost host;
+  PutContest(host);
+  host.currentDirectory = "/c";
+  const auto before = host.nodes.size();
+  EXPECT_EQ(Grade(host, {"ruv-grader", "/c"}), kCannotGrade);
+  EXPECT_NE(host.error.find("results directory \"/c/c-results\": inside the contest \"/c\", "
+                            "which the next grading would read as part of the contest; name one "
+                            "outside it as RESULTS"),
+            std::string::npos)
+      << host.error;
+  EXPECT_EQ(host.nodes.size(), before);
+}
+
+// Every run of a contest is given the references as the check read them.
+TEST(ContestRunner, AReferenceChangedDuringTheGradingIsNeverSeen) {
+  FakeContestHost host;
+  PutContest(host);
+  host.grader = [](FakeContestHost& h, const RunRequest& r) {
+    if (r.arguments[1] == "Ana" && r.arguments[0] == "0") {
+      h.PutFile("/c/reference/3.OUT", "4\r\n");
+      h.RemoveAll("/c/reference/7.OUT");
+    }
+    return FakeContestHost::RealGrader(h, r);
+  };
+  EXPECT_EQ(Grade(host, {"-j", "1", "ruv-grader", "/c", "r"}), kEveryRunGraded) << host.error;
+  EXPECT_EQ(host.Find("/home/r/scores.csv")->bytes.substr(88),
+            "Ana,15,5,5,5,5,10,10,15,15,15,100\r\n"
+            "bob,15,0,5,5,5,10,0,0,0,0,40\r\n"
+            "Cris,0,0,0,0,0,0,0,0,0,0,0\r\n");
+}
+
+TEST(ContestRunner, AResumeWithAnotherGraderIsRefusedAndChangesNothing) {
+  const struct {
+    const char* what;
+    void (*change)(FakeContestHost&);
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {"another grader",
+       [](FakeContestHost& h) {
+         h.PutFile("/bin/wrapper", "#!/bin/sh\n");
+         h.graderPath = "/bin/wrapper";
+       },
+       {"--resume", "wrapper", "/c", "r"},
+       "results directory \"/home/r\": was graded with another grader, \"/bin/ruv-grader\", or "
+       "with one changed since, so it cannot be graded on with \"/bin/wrapper\"; resume with "
+       "that grader, or grade anew into another directory"},
+      {"the grader changed since",
+       [](FakeContestHost& h) { h.PutFile("/bin/ruv-grader", "another build"); },
+       {"--resume", "ruv-grader", "/c", "r"},
+       "was graded with another grader, \"/bin/ruv-grader\", or with one changed since"},
+      {"graded.log a directory",
+       [](FakeContestHost& h) {
+         h.RemoveAll("/home/r/graded.log");
+         h.PutDirectory("/home/r/graded.log");
+       },
+       {"--resume", "ruv-grader", "/c", "r"},
+       "results directory \"/home/r\": its graded.log cannot be read: it is not a regular file"},
+      {"the log of an older runner",
+       [](FakeContestHost& h) {
+         std::string& log = h.nodes["/home/r/graded.log"].bytes;
+         log = "contest\t0123456789abcdef" + log.substr(log.find('\n'));
+       },
+       {"--resume", "ruv-grader", "/c", "r"},
+       "results directory \"/home/r\": was graded by an older ruv-grade-contest, whose "
+       "graded.log names neither the grader nor when the grading began, so it cannot be graded "
+       "on; grade anew into another directory"},
+  };
+  for (const auto& c : cases) {
+    FakeContestHost host;
+    PutContest(host);
+    host.interruptAtRun = kCheckRuns + 11;
+    ASSERT_EQ(Grade(host, {"-j", "1", "ruv-grader", "/c", "r"}), kInterrupted) << c.what;
+    host.interrupted = false;
+    host.interruptAtRun = 0;
+    c.change(host);
+    const auto before = FilesUnder(host, "/home/r");
+    host.error.clear();
+    EXPECT_EQ(Grade(host, c.arguments), kCannotGrade) << c.what;
+    EXPECT_NE(host.error.find(c.says), std::string::npos) << host.error;
+    EXPECT_EQ(FilesUnder(host, "/home/r"), before) << c.what;
+  }
+}
+
+// graded.log's heading holds when the grading began: SOURCE_DATE_EPOCH's
+// moment when set, kept on a resume.
+TEST(ContestRunner, TheLogKeepsWhenTheGradingBegan) {
+  const struct {
+    const char* epoch;  // nullptr: not set
+    const char* began;
+  } cases[] = {
+      {nullptr, "2026-06-14 09:30 UTC"},  // the fake's clock
+      {"0", "1970-01-01 00:00 UTC"},          {"951825599", "2000-02-29 11:59 UTC"},
+      {"4107542399", "2100-02-28 23:59 UTC"}, {"253402300799", "9999-12-31 23:59 UTC"},
+  };
+  for (const auto& c : cases) {
+    FakeContestHost host;
+    PutContest(host);
+    if (c.epoch != nullptr) host.environment["SOURCE_DATE_EPOCH"] = c.epoch;
+    host.interruptAtRun = kCheckRuns + 11;
+    ASSERT_EQ(Grade(host, {"-j", "1", "ruv-grader", "/c", "r"}), kInterrupted) << c.began;
+    host.interrupted = false;
+    host.interruptAtRun = 0;
+    // Resumed on another day.
+    host.environment.erase("SOURCE_DATE_EPOCH");
+    host.wallClock += 86400 * 3;
+    EXPECT_EQ(Grade(host, {"--resume", "ruv-grader", "/c", "r"}), kEveryRunGraded) << host.error;
+    const std::string log = host.Find("/home/r/graded.log")->bytes;
+    EXPECT_EQ(log.substr(0, log.find('\n')).substr(log.find("\tbegan\t")),
+              std::string("\tbegan\t") + c.began);
+  }
+  for (const char* bad : {"", "-1", "1e9", "253402300800", " 5"}) {
+    FakeContestHost host;
+    PutContest(host);
+    host.environment["SOURCE_DATE_EPOCH"] = bad;
+    EXPECT_EQ(Grade(host, {"ruv-grader", "/c", "r"}), kCannotGrade) << bad;
+    EXPECT_NE(host.error.find("SOURCE_DATE_EPOCH \"" + std::string(bad) + "\": not a whole number"),
+              std::string::npos)
+        << host.error;
+    EXPECT_EQ(host.Find("/home/r"), nullptr);
   }
 }
 

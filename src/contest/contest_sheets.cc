@@ -1,6 +1,8 @@
 // Writes the totals table, the score and verdict sheets and the problem list.
 #include "contest/contest_sheets.h"
 
+#include <functional>
+
 namespace ruv::contest {
 namespace {
 
@@ -18,12 +20,28 @@ std::string CsvHeading(const ContestResults& results, bool withTotal) {
 
 std::string CsvMark(const ContestResults& results, bool withTotal) {
   if (!results.incomplete) return "";
-  return kIncompleteMark + std::string(results.tests.size() + (withTotal ? 1 : 0), ',') + "\r\n";
+  return kInterruptedMark + std::string(results.tests.size() + (withTotal ? 1 : 0), ',') + "\r\n";
+}
+
+// A CSV sheet: the heading, a row per contestant with a cell per test (and
+// the total when asked), and the mark of an interrupted grading.
+std::string CsvSheet(const ContestResults& results, bool withTotal,
+                     const std::function<std::string(const TestResult*)>& cell,
+                     const std::function<std::string(const ContestantResult&)>& total) {
+  std::string sheet = CsvHeading(results, withTotal);
+  for (const ContestantResult& c : results.contestants) {
+    sheet += c.name;
+    for (int t : results.tests) sheet += "," + cell(ResultOf(c, t));
+    if (withTotal) sheet += "," + total(c);
+    sheet += "\r\n";
+  }
+  return sheet + CsvMark(results, withTotal);
 }
 
 }  // namespace
 
-const char kIncompleteMark[] = "INCOMPLETE: grading was stopped before every contestant was graded";
+const char kInterruptedMark[] =
+    "INTERRUPTED: grading was stopped before every contestant was graded";
 
 std::string VerdictText(const TestResult& test) {
   switch (test.verdict) {
@@ -50,40 +68,32 @@ std::string TotalsSheet(const ContestResults& results) {
     }
     sheet += Padded(c.complete ? std::to_string(c.total) : "-", 7, false) + "\n";
   }
-  if (results.incomplete) sheet += std::string(kIncompleteMark) + "\n";
+  if (results.incomplete) sheet += std::string(kInterruptedMark) + "\n";
   return sheet;
 }
 
 std::string ScoresSheet(const ContestResults& results) {
-  std::string sheet = CsvHeading(results, true);
-  for (const ContestantResult& c : results.contestants) {
-    sheet += c.name;
-    for (int t : results.tests) {
-      const TestResult* r = ResultOf(c, t);
-      sheet += ",";
-      if (r != nullptr && r->verdict != Verdict::NotGraded) sheet += std::to_string(r->points);
-    }
-    sheet += "," + (c.complete ? std::to_string(c.total) : std::string()) + "\r\n";
-  }
-  return sheet + CsvMark(results, true);
+  return CsvSheet(
+      results, true,
+      [](const TestResult* r) {
+        return r != nullptr && r->verdict != Verdict::NotGraded ? std::to_string(r->points)
+                                                                : std::string();
+      },
+      [](const ContestantResult& c) { return c.complete ? std::to_string(c.total) : ""; });
 }
 
 std::string VerdictsSheet(const ContestResults& results) {
-  std::string sheet = CsvHeading(results, false);
-  for (const ContestantResult& c : results.contestants) {
-    sheet += c.name;
-    for (int t : results.tests) {
-      const TestResult* r = ResultOf(c, t);
-      sheet += "," + (r != nullptr ? VerdictText(*r) : std::string("not graded"));
-    }
-    sheet += "\r\n";
-  }
-  return sheet + CsvMark(results, false);
+  return CsvSheet(
+      results, false,
+      [](const TestResult* r) {
+        return r != nullptr ? VerdictText(*r) : std::string("not graded");
+      },
+      nullptr);
 }
 
 std::string ProblemsSheet(const ContestResults& results) {
   std::string sheet;
-  if (results.incomplete) sheet += std::string(kIncompleteMark) + "\n";
+  if (results.incomplete) sheet += std::string(kInterruptedMark) + "\n";
   for (const std::string& line : results.problems) sheet += line + "\n";
   return sheet;
 }

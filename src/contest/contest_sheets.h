@@ -8,8 +8,11 @@
 
 namespace ruv::contest {
 
-// The line that marks every sheet of a contest whose grading was stopped.
-extern const char kIncompleteMark[];
+// The line that marks every sheet of a contest whose grading was stopped
+// (interrupted) before every contestant was graded. (A contestant with a
+// run not graded is another thing: no total, and its runs in the problem
+// list.)
+extern const char kInterruptedMark[];
 
 // totals.txt: the table printed at the end, line ends LF.
 std::string TotalsSheet(const ContestResults& results);

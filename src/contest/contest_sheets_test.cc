@@ -36,7 +36,7 @@ TEST(ContestSheets, ShowRunsNotGradedAsNoPointsAndKeepTheirLayout) {
 TEST(ContestSheets, MarkIncompleteResultsInEverySheet) {
   ContestResults results = TwoContestants();
   results.incomplete = true;
-  const std::string mark = kIncompleteMark;
+  const std::string mark = kInterruptedMark;
   EXPECT_EQ(TotalsSheet(results).substr(TotalsSheet(results).size() - mark.size() - 1),
             mark + "\n");
   // The mark is a row of its own, with as many fields as the others.
@@ -67,6 +67,70 @@ TEST(GradedLog, KeepsEveryContestantWholeAndDropsALineCutShort) {
     EXPECT_EQ(kept, cut < GradedLogLine(a).size() ? 0u : 1u) << "cut at " << cut;
   }
   EXPECT_TRUE(ReadGradedLog("contestant\tAna\tgarbage\n").empty());
+  // A line that lost its end, or has more after it, is no line of the log,
+  // though a line feed follows.
+  const std::string line = GradedLogLine(a);
+  for (size_t cut = 0; cut + 1 < line.size(); ++cut) {
+    EXPECT_TRUE(ReadGradedLog(line.substr(0, cut) + "\n").empty()) << "cut at " << cut;
+  }
+  EXPECT_TRUE(ReadGradedLog(line.substr(0, line.size() - 1) + "\tend\n").empty());
+}
+
+TEST(GradedLog, KeepsEveryVerdictByItsWord) {
+  GradedContestant a;
+  a.result = {"Ion9",
+              {{0, Verdict::Correct, 15, ""},
+               {1, Verdict::Incorrect, 0, ""},
+               {2, Verdict::Absent, 0, ""},
+               {3, Verdict::AbsentNotRegular, 0, ""},
+               {4, Verdict::NoNumber, 0, ""},
+               {9, Verdict::NotGraded, 0, "stopped after 30 s"}},
+              15,
+              false};
+  const std::string line = GradedLogLine(a);
+  EXPECT_NE(line.find("\t4\tno-number\t0\t"), std::string::npos) << line;
+  const std::vector<GradedContestant> read = ReadGradedLog(line);
+  ASSERT_EQ(read.size(), 1u);
+  ASSERT_EQ(read[0].result.tests.size(), a.result.tests.size());
+  for (size_t i = 0; i < a.result.tests.size(); ++i) {
+    EXPECT_EQ(read[0].result.tests[i].test, a.result.tests[i].test);
+    EXPECT_EQ(read[0].result.tests[i].verdict, a.result.tests[i].verdict) << i;
+  }
+  EXPECT_EQ(read[0].result.tests[5].note, "stopped after 30 s");
+  std::string unknown = line;
+  unknown.replace(unknown.find("no-number"), 9, "no-numbers");
+  EXPECT_TRUE(ReadGradedLog(unknown).empty());
+}
+
+TEST(GradedLog, ItsHeadingNamesTheContestTheGraderAndWhenTheGradingBegan) {
+  const LogHeading heading{CheckSum("the contest"), "/opt/ruv\tgrader", CheckSum("bytes"),
+                           "2026-06-14 09:30 UTC"};
+  const std::string line = LogHeadingLine(heading);
+  EXPECT_EQ(line, "contest\t" + CheckSum("the contest") + "\tgrader\t/opt/ruv\\tgrader\t" +
+                      CheckSum("bytes") + "\tbegan\t2026-06-14 09:30 UTC\n");
+  bool older = true;
+  const std::optional<LogHeading> read = ReadLogHeading(line + "contestant\tA\n", &older);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_FALSE(older);
+  EXPECT_EQ(read->contestSum, heading.contestSum);
+  EXPECT_EQ(read->grader, heading.grader);
+  EXPECT_EQ(read->graderSum, heading.graderSum);
+  EXPECT_EQ(read->began, heading.began);
+  EXPECT_NE(CheckSum("the contest"), CheckSum("the contesT"));
+  EXPECT_EQ(CheckSum("").size(), 16u);
+
+  // The heading of an older runner: a check sum alone.
+  EXPECT_FALSE(ReadLogHeading("contest\t0123456789abcdef\n", &older).has_value());
+  EXPECT_TRUE(older);
+  for (const char* log : {"", "contest\t0123456789abcdef", "contestant\tA\n",
+                          "contest\tx\tgrader\tg\ts\tbegun\tt\n"}) {
+    EXPECT_FALSE(ReadLogHeading(log, &older).has_value()) << log;
+    EXPECT_FALSE(older) << log;
+  }
+  // Cut short, the heading is none.
+  for (size_t cut = 0; cut + 1 < line.size(); ++cut) {
+    EXPECT_FALSE(ReadLogHeading(line.substr(0, cut) + "\n", &older).has_value()) << cut;
+  }
 }
 
 }  // namespace

@@ -2,16 +2,21 @@
 #include "contest/contestant_grading.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "contest/whole_number.h"
 
 namespace ruv::contest {
 namespace {
 
 const char kScoreFile[] = "PUNCTAJ.TXT";
 const char kOutputFile[] = "ruv.out";
+// The contestant's name in the check's runs.
+const char kCheckName[] = "reference";
 
 // The lines of a file as wc -l counts them: its line feeds.
-long LineCount(const std::optional<std::string>& text) {
-  return text ? static_cast<long>(std::count(text->begin(), text->end(), '\n')) : 0;
+long LineCount(const FileBytes& file) {
+  return static_cast<long>(std::count(file.bytes.begin(), file.bytes.end(), '\n'));
 }
 
 // The last line of a text, as tail -n 1 gives it, without its carriage
@@ -23,11 +28,6 @@ std::string LastLine(const std::string& text) {
   std::string line = start == std::string::npos ? body : body.substr(start + 1);
   line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
   return line;
-}
-
-bool IsWholeNumber(const std::string& text) {
-  return !text.empty() && text.size() <= 9 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool StartsWith(const std::string& text, const std::string& start) {
@@ -48,12 +48,43 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Moves a run's file back to its spare place, or removes it.
-void TakeBack(ContestHost& host, const std::string& path, const std::string& spare) {
-  if (host.KindOf(path, false) == EntryKind::Missing) return;
-  if (host.KindOf(path, false) != EntryKind::Regular || !host.RenameEntry(path, spare)) {
-    host.RemoveAll(path);
+// Moves a run's file back to its spare place, or removes it; not done when
+// it is left where it is.
+Done TakeBack(ContestHost& host, const std::string& path, const std::string& spare) {
+  Done moved = Done::No("it cannot be removed");
+  if (host.KindOf(path, false) == EntryKind::Regular) {
+    moved = host.RenameEntry(path, spare);
+    if (moved) return moved;
   }
+  // Nothing found is removed too, in case the look failed.
+  return host.RemoveAll(path) ? Done::Yes() : moved;
+}
+
+// A file of a few kilobytes written and put on disk, then removed: whether
+// the results' disk has room and takes writes now, else the system's
+// reason.
+Done ProbeRoom(ContestHost& host, const std::string& directory) {
+  const std::string probe = directory + "/.room";
+  const Done done = host.WriteFileWhole(probe, std::string(4096, '\0'));
+  host.RemoveAll(probe);
+  return done;
+}
+
+// What the grader prints, and all it prints, when the answer it is given
+// holds a text that is no whole number: the report of code 106 at its
+// reading of ruv.out.
+const char kNoNumberReport[] = "Runtime error 106 at 0000:0113.\r\n";
+
+std::string VerdictWord(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Correct: return "correct";
+    case Verdict::Incorrect: return "incorrect";
+    case Verdict::Absent:
+    case Verdict::AbsentNotRegular: return "absent";
+    case Verdict::NoNumber: return "no whole number";
+    case Verdict::NotGraded: break;
+  }
+  return "not graded";
 }
 
 std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
@@ -63,8 +94,63 @@ std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
     case RunOutcome::End::TimedOut:
       return "stopped after " + std::to_string(timeLimitSeconds) + " s";
     case RunOutcome::End::NotStarted: break;
+    case RunOutcome::End::NoOutputFile: return "no output file";
   }
   return "not started";
+}
+
+// What one run of a test came to, from how it ended, the score file's
+// lines before it and the score file and the text it printed after it.
+struct RunReading {
+  TestResult cell;
+  bool graded = false;
+  // For the problem list, after the name and the test: what a run not
+  // graded did, or of a graded one what the operator should know.
+  std::string problem;
+};
+
+RunReading ReadRun(int test, const RunOutcome& outcome, long linesBefore, const FileBytes& scores,
+                   const std::string& printedText, int timeLimitSeconds) {
+  RunReading reading;
+  TestResult& cell = reading.cell;
+  cell.test = test;
+  std::string points;
+  if (LineCount(scores) == linesBefore + 1) points = LastLine(scores.bytes);
+  const std::string report = LastLine(printedText);
+  const std::string shownReport = StartsWith(report, "Runtime error ") ? report : "no report";
+  const std::string left =
+      points.empty() ? "no score line" : "score line " + points + " not counted";
+  const std::string what = Describe(outcome, timeLimitSeconds);
+  const bool exited = outcome.end == RunOutcome::End::Exited;
+  if (exited && outcome.status == 106 && LineCount(scores) == linesBefore &&
+      printedText == kNoNumberReport) {
+    // The contestant's answer is a text: the grader's own verdict of it,
+    // no points and no score line.
+    cell.verdict = Verdict::NoNumber;
+    reading.graded = true;
+    reading.problem = "no whole number, 0 points: " + report;
+    return reading;
+  }
+  if (!exited || outcome.status != 0 || points.empty()) {
+    cell.note = what;
+    reading.problem = what + ", " + left + ": " + shownReport;
+    return reading;
+  }
+  if (!ReadWholeNumber(points, &cell.points)) {
+    cell.points = 0;
+    cell.note = "score line not a number";
+    reading.problem = "status 0, score line " + points + " is no number: " + shownReport;
+    return reading;
+  }
+  if (!VerdictOfOutput(printedText, cell.points, &cell.verdict)) {
+    cell.points = 0;
+    cell.verdict = Verdict::NotGraded;
+    cell.note = "unexpected output";
+    reading.problem = "status 0, score line " + points + " not counted: unexpected output";
+    return reading;
+  }
+  reading.graded = true;
+  return reading;
 }
 
 }  // namespace
@@ -106,44 +192,53 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   for (const std::string& ignored : contestant.ignored) {
     note(name + ": ignored \"" + ShownName(ignored) + "\", not an output");
   }
-  if (!host.MakeDirectory(work)) {
-    for (int t = 0; t < kTestCount; ++t) {
-      result.tests.push_back({t, Verdict::NotGraded, 0, "no results directory"});
-    }
-    note(name + ": not graded: cannot make its results directory");
-    graded.notGraded = kTestCount;
-    result.complete = false;
+  // The grading ends at the first failure of the results directory.
+  auto failed = [&](const std::string& path, const std::string& reason) {
+    graded.resultsFailure = path.empty() ? reason : "\"" + path + "\": " + reason;
+    graded.stopped = true;
     return graded;
-  }
+  };
+  if (const Done made = host.MakeDirectory(work); !made) return failed(work, made.reason);
 
   const std::string score = work + "/" + kScoreFile;
   const std::string output = work + "/" + kOutputFile;
   // The files that the runs are given live in the worker's spare directory
-  // between contestants and are moved in and out, made afresh from the
-  // contest's files for each contestant, each reference before the first
-  // run and each output just before its run. No run then makes or deletes
+  // between contestants and are moved in and out, made afresh for each
+  // contestant: each reference before the first run, from the bytes read at
+  // the check (a reference changed since is never seen), and each output,
+  // copied from the contest, just before its run. No run then makes or deletes
   // a file but its own verdict text: a file system that is slow to make a
   // file beside files just deleted (ext4) costs nothing more, and each
   // grader's sync finds little else to put on disk.
   const std::string spareOutput = settings.spares + "/" + kOutputFile;
   std::string spareReferences[kTestCount];
-  bool placed[kTestCount] = {};
+  // The first failure, with its file, else empty.
+  auto takeBackEverything = [&] {
+    std::string failure;
+    for (int t = 0; t <= kTestCount; ++t) {
+      const std::string path = t < kTestCount ? work + "/" + std::to_string(t) + ".OUT" : output;
+      const Done done = TakeBack(host, path, t < kTestCount ? spareReferences[t] : spareOutput);
+      if (!done && failure.empty()) failure = "\"" + path + "\": " + done.reason;
+    }
+    return failure;
+  };
   for (int t = 0; t < kTestCount; ++t) {
     const std::string reference = std::to_string(t) + ".OUT";
     spareReferences[t] = settings.spares + "/" + reference;
-    placed[t] =
-        host.CopyOneFile(plan.references[t], spareReferences[t], true) == CopyResult::Copied &&
-        host.RenameEntry(spareReferences[t], work + "/" + reference);
-  }
-  auto takeBackEverything = [&] {
-    for (int t = 0; t < kTestCount; ++t) {
-      TakeBack(host, work + "/" + std::to_string(t) + ".OUT", spareReferences[t]);
+    if (const Done written = host.WriteRunFile(spareReferences[t], plan.referenceBytes[t]);
+        !written) {
+      takeBackEverything();
+      return failed(spareReferences[t], written.reason);
     }
-    TakeBack(host, output, spareOutput);
-  };
+    const Done moved = host.RenameEntry(spareReferences[t], work + "/" + reference);
+    if (!moved) {
+      takeBackEverything();
+      return failed(work + "/" + reference, moved.reason);
+    }
+  }
 
   for (int t = 0; t < kTestCount; ++t) {
-    if (host.Interrupted()) {
+    if (host.Interrupted() || settings.halted()) {
       takeBackEverything();
       graded.stopped = true;
       return graded;
@@ -158,11 +253,11 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       result.complete = false;
       result.tests.push_back(cell);
     };
+    auto resultsFailed = [&](const std::string& path, const std::string& reason) {
+      takeBackEverything();
+      return failed(path, reason);
+    };
 
-    if (!placed[t]) {
-      notGraded("reference not copied", "not graded: the reference could not be copied");
-      continue;
-    }
     bool denied = false;
     bool given = false;
     const PlannedOutput& planned = contestant.outputs[t];
@@ -178,15 +273,23 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         // output when there is one, else into the spare file, moved in.
         const bool there = host.KindOf(output, false) == EntryKind::Regular;
         const std::string into = there ? output : spareOutput;
-        switch (host.CopyOneFile(contestant.directory + "/" + planned.name, into, false)) {
-          case CopyResult::Copied: given = there || host.RenameEntry(spareOutput, output); break;
+        const CopyResult copy =
+            host.CopyOneFile(contestant.directory + "/" + planned.name, into, false);
+        switch (copy.end) {
+          case CopyResult::Copied: given = true; break;
           case CopyResult::Link: why = "the output is a link"; break;
           case CopyResult::NotRegular: why = "the output is not a regular file"; break;
-          case CopyResult::Failed: break;
+          case CopyResult::NotWritten: return resultsFailed(into, copy.reason);
+          case CopyResult::NotRead: break;
+        }
+        if (given && !there) {
+          if (const Done moved = host.RenameEntry(spareOutput, output); !moved) {
+            return resultsFailed(output, moved.reason);
+          }
         }
         if (why.empty() && !given) {
           TakeBack(host, output, spareOutput);
-          notGraded("output not read", "not graded: the output could not be read");
+          notGraded("output not read", "not graded: the output could not be read: " + copy.reason);
           continue;
         }
       }
@@ -196,46 +299,136 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         denied = true;
       }
     }
-    if (!given) TakeBack(host, output, spareOutput);
+    // The last test's output, left there, would be graded for this one.
+    if (const Done away = given ? Done::Yes() : TakeBack(host, output, spareOutput); !away) {
+      return resultsFailed(output, away.reason);
+    }
 
-    const long before = LineCount(host.ReadWholeFile(score));
+    // A score file or verdict text not read is the results directory's
+    // failure; one not there holds nothing.
+    const FileBytes scoresBefore = host.ReadWholeFile(score);
+    if (scoresBefore.status == FileBytes::Failed) return resultsFailed(score, scoresBefore.reason);
+    const long before = LineCount(scoresBefore);
     const std::string printed = work + "/" + test + ".txt";
     const RunOutcome outcome =
         host.Run({settings.grader, {test, name}, work, printed, settings.timeLimitSeconds});
     settings.afterRun();
-    const std::optional<std::string> scores = host.ReadWholeFile(score);
-    std::string points;
-    if (LineCount(scores) == before + 1) points = LastLine(*scores);
-
-    const std::string printedText = host.ReadWholeFile(printed).value_or("");
-    const std::string report = LastLine(printedText);
-    const std::string shownReport = StartsWith(report, "Runtime error ") ? report : "no report";
-    const std::string left =
-        points.empty() ? "no score line" : "score line " + points + " not counted";
-    const std::string what = Describe(outcome, settings.timeLimitSeconds);
-    if (outcome.end != RunOutcome::End::Exited || outcome.status != 0 || points.empty()) {
-      notGraded(what, what + ", " + left + ": " + shownReport);
+    if (outcome.end == RunOutcome::End::NoOutputFile) return resultsFailed(printed, outcome.reason);
+    const FileBytes scores = host.ReadWholeFile(score);
+    if (scores.status == FileBytes::Failed) return resultsFailed(score, scores.reason);
+    const FileBytes printedFile = host.ReadWholeFile(printed);
+    if (printedFile.status == FileBytes::Failed) {
+      return resultsFailed(printed, printedFile.reason);
+    }
+    const RunReading reading =
+        ReadRun(t, outcome, before, scores, printedFile.bytes, settings.timeLimitSeconds);
+    cell = reading.cell;
+    if (!reading.graded) {
+      // A run that did not count may have found the results' disk full, its
+      // verdict text or score line cut short: then that disk failed, not the
+      // grader.
+      if (const Done room = ProbeRoom(host, work); !room) {
+        return resultsFailed(work, room.reason + " (test " + test + "'s run did not count)");
+      }
+      notGraded(cell.note, reading.problem);
       continue;
     }
-    if (!IsWholeNumber(points)) {
-      notGraded("score line not a number",
-                "status 0, score line " + points + " is no number: " + shownReport);
-      continue;
-    }
-    cell.points = std::stoi(points);
-    if (!VerdictOfOutput(printedText, cell.points, &cell.verdict)) {
-      cell.points = 0;
-      notGraded("unexpected output",
-                "status 0, score line " + points + " not counted: unexpected output");
-      continue;
-    }
+    if (!reading.problem.empty()) note(head + reading.problem);
     if (denied && cell.verdict == Verdict::Absent) cell.verdict = Verdict::AbsentNotRegular;
     result.total += cell.points;
     result.tests.push_back(cell);
   }
-  takeBackEverything();
+  if (const std::string left = takeBackEverything(); !left.empty()) return failed("", left);
   if (!result.complete) result.total = 0;
   return graded;
+}
+
+std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
+                                         const GradingSettings& settings,
+                                         const std::string& scratch, bool* stopped) {
+  *stopped = false;
+  std::vector<std::string> faults;
+  // Each reference graded against itself, in test order: a test and what
+  // its run did, for those not graded right.
+  std::vector<std::pair<int, std::string>> failed;
+  int checked = 0;
+  for (int t = 0; t < kTestCount; ++t) {
+    if (plan.references[t].empty()) continue;
+    if (host.Interrupted()) {
+      *stopped = true;
+      return faults;
+    }
+    const std::string test = std::to_string(t);
+    const std::string reference = "reference " + test + ".OUT: ";
+    const std::string dir = scratch + "/" + test;
+    const std::string copy = dir + "/" + test + ".OUT";
+    auto cannot = [&](const std::string& reason) {
+      faults.push_back(reference + "cannot be graded against itself in \"" + scratch +
+                       "\": " + reason);
+      return faults;
+    };
+    if (const Done made = host.MakeDirectory(dir); !made) return cannot(made.reason);
+    // Read once, from a copy (a link to the reference is followed).
+    const CopyResult copied = host.CopyOneFile(plan.references[t], copy, true);
+    if (copied.end == CopyResult::NotWritten) return cannot(copied.reason);
+    const FileBytes bytes =
+        copied.end == CopyResult::Copied ? host.ReadWholeFile(copy) : FileBytes{};
+    if (copied.end != CopyResult::Copied || bytes.status != FileBytes::Read) {
+      const std::string why = copied.end == CopyResult::Copied ? bytes.reason : copied.reason;
+      faults.push_back(reference + "cannot be read" + (why.empty() ? "" : ": " + why));
+      continue;
+    }
+    plan.referenceBytes[t] = bytes.bytes;
+    if (const Done written = host.WriteRunFile(dir + "/" + kOutputFile, bytes.bytes); !written) {
+      return cannot(written.reason);
+    }
+    const RunOutcome outcome = host.Run({settings.grader,
+                                         {test, kCheckName},
+                                         dir,
+                                         dir + "/" + test + ".txt",
+                                         settings.timeLimitSeconds});
+    if (outcome.end == RunOutcome::End::NoOutputFile) return cannot(outcome.reason);
+    if (outcome.end == RunOutcome::End::NotStarted) {
+      faults.push_back("grader \"" + settings.grader + "\": does not start" +
+                       (outcome.reason.empty() ? "" : ": " + outcome.reason) +
+                       " (is it a script whose #! interpreter is missing?)");
+      return faults;
+    }
+    ++checked;
+    const FileBytes printed = host.ReadWholeFile(dir + "/" + test + ".txt");
+    const RunReading reading = ReadRun(t, outcome, 0, host.ReadWholeFile(dir + "/" + kScoreFile),
+                                       printed.bytes, settings.timeLimitSeconds);
+    if (reading.graded && reading.cell.verdict == Verdict::Correct) continue;
+    if (outcome.end == RunOutcome::End::Exited && outcome.status == 106) {
+      // Given the reference as the answer too, the grader reads no number
+      // in it.
+      faults.push_back(reference + "holds no whole number (graded against itself: " +
+                       LastLine(printed.bytes) + ")");
+    } else {
+      failed.push_back(
+          {t, reading.graded ? "graded " + VerdictWord(reading.cell.verdict) : reading.problem});
+    }
+  }
+  // An interrupt at the last run stops the check too, whatever that run did.
+  if (host.Interrupted()) {
+    *stopped = true;
+    return faults;
+  }
+  // A grader that fails every run the same way is named once.
+  const bool allAlike = static_cast<int>(failed.size()) == checked && checked > 1 &&
+                        std::all_of(failed.begin(), failed.end(), [&](const auto& f) {
+                          return f.second == failed.front().second;
+                        });
+  if (allAlike) {
+    faults.push_back("grader \"" + settings.grader +
+                     "\": grades no reference against itself: " + failed.front().second);
+  } else {
+    for (const auto& [t, what] : failed) {
+      faults.push_back("reference " + std::to_string(t) +
+                       ".OUT: the grader does not grade it right against itself: " + what);
+    }
+  }
+  return faults;
 }
 
 }  // namespace ruv::contest

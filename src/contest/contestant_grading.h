@@ -20,6 +20,9 @@ struct GradingSettings {
   std::string spares;
   // Called after each run, for the progress shown.
   std::function<void()> afterRun = [] {};
+  // Whether to start no more runs: the results directory failed for
+  // another contestant.
+  std::function<bool()> halted = [] { return false; };
 };
 
 // What one contestant's grading came to, and what the problem list says of
@@ -30,14 +33,31 @@ struct GradedContestant {
   int notGraded = 0;
   // Outputs graded absent as links or no regular files.
   int deniedOutputs = 0;
-  // Grading stopped at an interrupt before every test was run.
+  // Grading stopped at an interrupt, or as the results directory failed,
+  // before every test was run.
   bool stopped = false;
+  // Writing into the results directory failed (a full disk, a disk made
+  // read-only): the file and the system's reason. The grading stopped
+  // there, and what it came to is not to be kept.
+  std::string resultsFailure;
 };
 
-// Grades the contestant in work, a directory that must not exist yet.
+// Grades the contestant in work, a directory that must not exist yet. A
+// run not counted while the results directory has no room is told as that
+// directory's failure, never as the grader's.
 GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
                                  const PlannedContestant& contestant, const std::string& work,
                                  const GradingSettings& settings);
+
+// The check of the references before the first run: reads each reference
+// of the plan once into its referenceBytes, grades it against itself (as
+// the answer too, in a directory of its own in scratch), and returns the
+// faults found, in test order: a reference that cannot be read or holds no
+// whole number, a grader that does not start or does not grade a reference
+// right. Sets stopped, with the check left unfinished, at an interrupt.
+std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
+                                         const GradingSettings& settings,
+                                         const std::string& scratch, bool* stopped);
 
 // The verdict of a run that counted, from what the grader printed; false
 // when it printed something else.

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "contest/whole_number.h"
+
 namespace ruv::contest {
 namespace {
 
 const char kTag[] = "contestant";
+const char kContestTag[] = "contest";
+const char kGraderTag[] = "grader";
+const char kBeganTag[] = "began";
 
 void Put(std::string& line, const std::string& field) {
   line += '\t';
@@ -23,6 +28,44 @@ void Put(std::string& line, const std::string& field) {
       line += c;
     }
   }
+}
+
+// Each verdict as the log writes it: a word, so that a log never depends on
+// the order in which the verdicts are declared.
+const struct {
+  Verdict verdict;
+  const char* word;
+} kVerdictWords[] = {
+    {Verdict::Correct, "correct"},    {Verdict::Incorrect, "incorrect"},
+    {Verdict::Absent, "absent"},      {Verdict::AbsentNotRegular, "absent-not-regular"},
+    {Verdict::NoNumber, "no-number"}, {Verdict::NotGraded, "not-graded"},
+};
+
+const char* WordOf(Verdict verdict) {
+  for (const auto& v : kVerdictWords) {
+    if (v.verdict == verdict) return v.word;
+  }
+  return "";
+}
+
+bool VerdictOfWord(const std::string& word, Verdict* verdict) {
+  for (const auto& v : kVerdictWords) {
+    if (word == v.word) {
+      *verdict = v.verdict;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether a text is a moment as the sheets show it: "2026-06-14 09:30 UTC".
+bool IsMoment(const std::string& text) {
+  const std::string form = "dddd-dd-dd dd:dd UTC";
+  if (text.size() != form.size()) return false;
+  for (size_t i = 0; i < form.size(); ++i) {
+    if (form[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != form[i]) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -41,17 +84,6 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
-bool ToNumber(const std::string& text, int* value) {
-  if (text.empty() || text.size() > 9) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  *value = v;
-  return true;
-}
-
 bool Parse(const std::string& line, GradedContestant* graded) {
   const std::vector<std::string> f = Fields(line);
   size_t i = 0;
@@ -62,7 +94,7 @@ bool Parse(const std::string& line, GradedContestant* graded) {
   };
   auto number = [&](int* n) {
     std::string s;
-    return next(&s) && ToNumber(s, n);
+    return next(&s) && ReadWholeNumber(s, n);
   };
   std::string tag, name;
   int total = 0, complete = 0, tests = 0, problems = 0;
@@ -75,12 +107,11 @@ bool Parse(const std::string& line, GradedContestant* graded) {
   graded->result.complete = complete != 0;
   for (int k = 0; k < tests; ++k) {
     TestResult t;
-    int verdict = 0;
-    if (!number(&t.test) || !number(&verdict) || verdict > static_cast<int>(Verdict::NotGraded) ||
+    std::string verdict;
+    if (!number(&t.test) || !next(&verdict) || !VerdictOfWord(verdict, &t.verdict) ||
         !number(&t.points) || !next(&t.note)) {
       return false;
     }
-    t.verdict = static_cast<Verdict>(verdict);
     graded->result.tests.push_back(t);
   }
   if (!number(&problems)) return false;
@@ -106,7 +137,7 @@ std::string GradedLogLine(const GradedContestant& graded) {
   Put(line, std::to_string(r.tests.size()));
   for (const TestResult& t : r.tests) {
     Put(line, std::to_string(t.test));
-    Put(line, std::to_string(static_cast<int>(t.verdict)));
+    Put(line, WordOf(t.verdict));
     Put(line, std::to_string(t.points));
     Put(line, t.note);
   }
@@ -116,20 +147,40 @@ std::string GradedLogLine(const GradedContestant& graded) {
   return line + "\n";
 }
 
-std::string ContestLogLine(const std::string& identity) {
+std::string CheckSum(const std::string& bytes) {
   // 64-bit FNV-1a: no secret to keep, only a change to notice.
   uint64_t sum = 14695981039346656037ull;
-  for (unsigned char c : identity) {
+  for (unsigned char c : bytes) {
     sum ^= c;
     sum *= 1099511628211ull;
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sum));
-  return std::string("contest\t") + hex + "\n";
+  return hex;
 }
 
-bool LogIsFor(const std::string& log, const std::string& identity) {
-  return log.starts_with(ContestLogLine(identity));
+std::string LogHeadingLine(const LogHeading& heading) {
+  std::string line = kContestTag;
+  Put(line, heading.contestSum);
+  Put(line, kGraderTag);
+  Put(line, heading.grader);
+  Put(line, heading.graderSum);
+  Put(line, kBeganTag);
+  Put(line, heading.began);
+  return line + "\n";
+}
+
+std::optional<LogHeading> ReadLogHeading(const std::string& log, bool* fromOlderRunner) {
+  *fromOlderRunner = false;
+  const size_t end = log.find('\n');
+  if (end == std::string::npos) return std::nullopt;
+  const std::vector<std::string> f = Fields(log.substr(0, end));
+  if (f.size() == 2 && f[0] == kContestTag && f[1].size() == 16) *fromOlderRunner = true;
+  if (f.size() != 7 || f[0] != kContestTag || f[1].size() != 16 || f[2] != kGraderTag ||
+      f[4].size() != 16 || f[5] != kBeganTag || !IsMoment(f[6])) {
+    return std::nullopt;
+  }
+  return LogHeading{f[1], f[3], f[4], f[6]};
 }
 
 std::vector<GradedContestant> ReadGradedLog(const std::string& log) {

@@ -2,6 +2,7 @@
 // on disk as each one ends, from which a stopped contest is resumed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,30 @@ inline constexpr char kGradedLogName[] = "graded.log";
 // grading that the sheets show.
 std::string GradedLogLine(const GradedContestant& graded);
 
-// The log's first line: what it was begun for (the contest, its references
-// and its contestants, as the runner puts them in identity),
-// kept as a check sum, so that a resume never grades on into the log of
-// another contest, or of the same one since changed.
-std::string ContestLogLine(const std::string& identity);
+// What a log was begun for, kept in its first line, so that a resume never
+// grades on into the log of another contest or of another grader, or of one
+// changed since.
+struct LogHeading {
+  // Check sums: of the contest (its place, its references and its
+  // contestants, as the runner puts them in identity), and of the grader's
+  // bytes.
+  std::string contestSum;
+  std::string grader;  // the grader's path
+  std::string graderSum;
+  std::string began;  // when the grading began, as the sheets show it
+};
 
-// Whether a log was begun for that identity.
-bool LogIsFor(const std::string& log, const std::string& identity);
+// A check sum of bytes, as hexadecimal digits.
+std::string CheckSum(const std::string& bytes);
+
+// The log's first line, ended by a line feed.
+std::string LogHeadingLine(const LogHeading& heading);
+
+// The heading of a log. Nothing when its first line is none: no log of this
+// program, or one begun by a runner that kept no grader and no time there
+// (whose first line was "contest", a tab and a check sum alone);
+// fromOlderRunner tells that one apart.
+std::optional<LogHeading> ReadLogHeading(const std::string& log, bool* fromOlderRunner);
 
 // Every whole line of a log; a line cut short, or that is no line of the
 // log, is left out, so that its contestant is graded again.

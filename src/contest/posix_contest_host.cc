@@ -68,10 +68,20 @@ EntryKind KindOfMode(mode_t mode) {
   return EntryKind::Other;
 }
 
+// The system's words for an error number.
+std::string Reason(int error) {
+  char buffer[256];
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+Done Failed() { return Done::No(Reason(errno)); }
+
+// Writes every byte; false, with errno set, when the system refused one.
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
@@ -83,6 +93,24 @@ void Close(int fd) {
   if (fd >= 0) close(fd);
 }
 
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Puts a directory's entries on disk: what was made, renamed or removed in
+// it lasts a crash of the system.
+bool SyncDirectory(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return synced;
+}
+
 // Opens a regular file for writing over what it holds; whatever else is at
 // the path (a link, a FIFO) is removed, never followed, and a file made
 // anew. The file is not cut here: cutting a file is a journalled step that
@@ -91,6 +119,9 @@ void Close(int fd) {
 int OpenToWrite(const std::string& path) {
   const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   int fd = open(path.c_str(), flags | O_CREAT, 0644);
+  // Refused for what is there (a link, a FIFO without a reader, a
+  // directory), or for the disk (then its reason is kept).
+  if (fd < 0 && errno != ELOOP && errno != ENXIO && errno != EISDIR) return -1;
   struct stat st {};
   if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
   Close(fd);
@@ -111,53 +142,59 @@ bool WriteAllAt(int fd, const char* data, size_t size, off_t at) {
   return true;
 }
 
+CopyResult NotRead() { return {CopyResult::NotRead, Reason(errno)}; }
+CopyResult NotWritten() { return {CopyResult::NotWritten, Reason(errno)}; }
+
 // Copies in's bytes from at to end into out at the same place.
-bool CopyRange(int in, int out, off_t at, off_t end) {
+CopyResult CopyRange(int in, int out, off_t at, off_t end) {
   char buffer[65536];
   while (at < end) {
     const size_t want = static_cast<size_t>(std::min<off_t>(end - at, sizeof buffer));
     const ssize_t n = pread(in, buffer, want, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0) return NotRead();
     if (n == 0) break;  // cut short meanwhile
-    if (!WriteAllAt(out, buffer, static_cast<size_t>(n), at)) return false;
+    if (!WriteAllAt(out, buffer, static_cast<size_t>(n), at)) return NotWritten();
     at += n;
   }
-  return true;
+  return {CopyResult::Copied, ""};
 }
 
 // Copies what in (a regular file, its status given) holds into out from
-// the start, and sets *copied to the length copied; false, with errno set,
-// when a read or a write fails. A file with fewer blocks than its length
+// the start, and sets *copied to the length copied; a failed read or write
+// says which it was, and why. A file with fewer blocks than its length
 // needs may have holes: then out is cut to nothing and written only where
 // in holds data, its holes kept holes, so that an output of gigabytes of
 // nothing costs the results what it holds.
-bool CopyData(int in, int out, const struct stat& from, off_t* copied) {
+CopyResult CopyData(int in, int out, const struct stat& from, off_t* copied) {
   if (from.st_blocks * 512 < from.st_size) {
     off_t data = lseek(in, 0, SEEK_DATA);
     if (data >= 0 || errno == ENXIO) {
-      if (ftruncate(out, 0) != 0) return false;
+      if (ftruncate(out, 0) != 0) return NotWritten();
       off_t end = 0;
       for (; data >= 0; data = lseek(in, end, SEEK_DATA)) {
         end = lseek(in, data, SEEK_HOLE);
-        if (end < 0 || !CopyRange(in, out, data, end)) return false;
+        if (end < 0) return NotRead();
+        const CopyResult part = CopyRange(in, out, data, end);
+        if (part.end != CopyResult::Copied) return part;
       }
-      if (errno != ENXIO) return false;
+      if (errno != ENXIO) return NotRead();
       const off_t size = lseek(in, 0, SEEK_END);
-      if (size < 0 || (size > end && ftruncate(out, size) != 0)) return false;
+      if (size < 0) return NotRead();
+      if (size > end && ftruncate(out, size) != 0) return NotWritten();
       *copied = std::max(size, end);
-      return true;
+      return {CopyResult::Copied, ""};
     }
     // No holes told apart here: every byte is copied.
-    if (lseek(in, 0, SEEK_SET) != 0) return false;
+    if (lseek(in, 0, SEEK_SET) != 0) return NotRead();
   }
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
+    if (n < 0) return NotRead();
+    if (n == 0) return {CopyResult::Copied, ""};
+    if (!WriteAll(out, buffer, static_cast<size_t>(n))) return NotWritten();
     *copied += n;
   }
 }
@@ -386,34 +423,47 @@ class PosixHost final : public ContestHost {
     // O_NONBLOCK: a FIFO swapped in is opened without waiting, then refused.
     const int in =
         open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
-    if (in < 0) return errno == ELOOP ? CopyResult::Link : CopyResult::Failed;
+    if (in < 0) {
+      if (errno == ELOOP) return {CopyResult::Link, ""};
+      return {CopyResult::NotRead, Reason(errno)};
+    }
     struct stat st {};
     if (fstat(in, &st) != 0) {
+      const CopyResult failed{CopyResult::NotRead, Reason(errno)};
       Close(in);
-      return CopyResult::Failed;
+      return failed;
     }
     if (!S_ISREG(st.st_mode)) {
       Close(in);
-      return CopyResult::NotRegular;
+      return {CopyResult::NotRegular, ""};
     }
     const int out = OpenToWrite(to);
+    CopyResult result{CopyResult::Copied, ""};
     off_t copied = 0;
-    bool ok = out >= 0 && CopyData(in, out, st, &copied);
+    if (out < 0) {
+      result = NotWritten();
+    } else {
+      result = CopyData(in, out, st, &copied);
+    }
     // What is left of a longer file that was there is cut off.
     struct stat written {};
-    if (ok &&
+    if (result.end == CopyResult::Copied &&
         (fstat(out, &written) != 0 || (written.st_size > copied && ftruncate(out, copied) != 0))) {
-      ok = false;
+      result = {CopyResult::NotWritten, Reason(errno)};
     }
     Close(in);
-    if (out >= 0 && close(out) != 0) ok = false;
-    return ok ? CopyResult::Copied : CopyResult::Failed;
+    if (out >= 0 && close(out) != 0 && result.end == CopyResult::Copied) {
+      result = {CopyResult::NotWritten, Reason(errno)};
+    }
+    return result;
   }
 
-  bool MakeDirectory(const std::string& path) override { return mkdir(path.c_str(), 0755) == 0; }
+  Done MakeDirectory(const std::string& path) override {
+    return mkdir(path.c_str(), 0755) == 0 ? Done::Yes() : Failed();
+  }
 
-  bool RenameEntry(const std::string& from, const std::string& to) override {
-    return rename(from.c_str(), to.c_str()) == 0;
+  Done RenameEntry(const std::string& from, const std::string& to) override {
+    return rename(from.c_str(), to.c_str()) == 0 ? Done::Yes() : Failed();
   }
 
   bool RemoveAll(const std::string& path) override {
@@ -426,52 +476,108 @@ class PosixHost final : public ContestHost {
     return rmdir(path.c_str()) == 0;
   }
 
-  std::optional<std::string> ReadWholeFile(const std::string& path) override {
+  FileBytes ReadWholeFile(const std::string& path) override {
+    FileBytes file;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      Close(fd);
-      return std::nullopt;
+    if (fd < 0) {
+      if (errno == ENOENT || errno == ENOTDIR) {
+        file.status = FileBytes::Missing;
+      } else {
+        file.reason = errno == ELOOP ? "it is a symbolic link" : Reason(errno);
+      }
+      return file;
     }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      text.append(buffer, static_cast<size_t>(n));
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+      file.reason = Reason(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+      file.reason = "it is not a regular file";
+    } else {
+      char buffer[65536];
+      for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) file.reason = Reason(errno);
+        if (n <= 0) break;
+        file.bytes.append(buffer, static_cast<size_t>(n));
+      }
+      if (file.reason.empty()) file.status = FileBytes::Read;
     }
     Close(fd);
-    return text;
+    if (file.status != FileBytes::Read) file.bytes.clear();
+    return file;
   }
 
-  bool WriteFileWhole(const std::string& path, const std::string& bytes) override {
+  Done WriteFileWhole(const std::string& path, const std::string& bytes) override {
     const std::string aside = path + ".part";
-    const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(aside.c_str(), path.c_str()) == 0) return true;
-    unlink(aside.c_str());
-    return false;
+    const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return Failed();
+    Done done = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0 ? Done::Yes() : Failed();
+    if (close(fd) != 0 && done) done = Failed();
+    if (done && rename(aside.c_str(), path.c_str()) != 0) done = Failed();
+    if (!done) {
+      unlink(aside.c_str());
+      return done;
+    }
+    // The rename lasts only once the directory is on disk.
+    return SyncDirectory(ParentOf(path)) ? Done::Yes() : Failed();
   }
 
-  bool AppendDurably(const std::string& path, const std::string& bytes) override {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fdatasync(fd) == 0;
-    return close(fd) == 0 && ok;
+  Done WriteRunFile(const std::string& path, const std::string& bytes) override {
+    const int fd = OpenToWrite(path);
+    if (fd < 0) return Failed();
+    struct stat st {};
+    Done done =
+        WriteAll(fd, bytes.data(), bytes.size()) && fstat(fd, &st) == 0 ? Done::Yes() : Failed();
+    const off_t size = static_cast<off_t>(bytes.size());
+    if (done && st.st_size > size && ftruncate(fd, size) != 0) done = Failed();
+    if (close(fd) != 0 && done) done = Failed();
+    return done;
+  }
+
+  std::string LinkTarget(const std::string& path) override {
+    char target[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+  }
+
+  std::string MakeScratchDirectory() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ruv-grade-contest.XXXXXX";
+    return mkdtemp(path.data()) != nullptr ? AbsolutePath(path) : std::string();
+  }
+
+  Done AppendDurably(const std::string& path, const std::string& bytes) override {
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+    int fd = open(path.c_str(), flags);
+    // A file made now lasts only once its directory is on disk too.
+    const bool made = fd < 0 && errno == ENOENT;
+    if (made) fd = open(path.c_str(), flags | O_CREAT, 0644);
+    if (fd < 0) return Failed();
+    Done done =
+        WriteAll(fd, bytes.data(), bytes.size()) && fdatasync(fd) == 0 ? Done::Yes() : Failed();
+    if (close(fd) != 0 && done) done = Failed();
+    if (done && made && !SyncDirectory(ParentOf(path))) done = Failed();
+    return done;
   }
 
   RunOutcome Run(const RunRequest& request) override {
+    RunOutcome outcome;
+    // The output file is made here, not in the child, so that a file that
+    // cannot be made (a full disk) is told from a program that cannot run.
+    const int out =
+        open(request.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+      outcome.end = RunOutcome::End::NoOutputFile;
+      outcome.reason = Reason(errno);
+      return outcome;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory.c_str());
-    // The path is opened after the change of directory: it is made full.
-    posix_spawn_file_actions_addopen(&actions, 1, request.outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, defaults;
@@ -496,8 +602,11 @@ class PosixHost final : public ContestHost {
         posix_spawn(&pid, request.program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    RunOutcome outcome;
-    if (r != 0) return outcome;
+    close(out);
+    if (r != 0) {
+      outcome.reason = Reason(r);
+      return outcome;
+    }
 
     Waited run;
     run.pid = pid;
@@ -574,6 +683,13 @@ class PosixHost final : public ContestHost {
 
   bool OutputIsTerminal() override { return isatty(1) == 1; }
   bool Interrupted() override { return firstSignal != 0; }
+
+  std::optional<std::string> Environment(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  }
+
+  long long WallClock() override { return static_cast<long long>(time(nullptr)); }
 
   double Now() override {
     timespec t{};

@@ -172,7 +172,7 @@ std::string RenderStandings(const ContestResults& results) {
           name.empty() ? "" : ": ", name, "</h1>\n"});
   if (results.incomplete) {
     // The same mark as the sheets', so that one search finds it in all of them.
-    Append(page, {"<p class=\"incomplete\" id=\"incomplete\">", EscapeHtml(kIncompleteMark),
+    Append(page, {"<p class=\"incomplete\" id=\"incomplete\">", EscapeHtml(kInterruptedMark),
                   "; the contestants not graded yet are not on this page.</p>\n"});
   }
   Append(page, {"<p id=\"summary\">", std::to_string(order.size()),

@@ -179,7 +179,7 @@ TEST(RenderStandings, SaysWhenTheResultsAreIncompleteAndListsTheProblems) {
   results.problems = {"first problem", "second problem"};
   page = RenderStandings(results);
   EXPECT_NE(page.find("<title>Standings (incomplete): round</title>"), std::string::npos);
-  EXPECT_NE(page.find("<p class=\"incomplete\" id=\"incomplete\">INCOMPLETE: grading was stopped"),
+  EXPECT_NE(page.find("<p class=\"incomplete\" id=\"incomplete\">INTERRUPTED: grading was stopped"),
             std::string::npos);
   const std::size_t first = page.find("<li>first problem</li>");
   EXPECT_NE(first, std::string::npos);

@@ -1,24 +1,37 @@
 // Lists directories, copies files, writes the sheets and runs the grader
-// with the Win32 interfaces: CreateProcess, and a wait with a limit.
+// with the Win32 interfaces. Every name goes to the system and comes back
+// as UTF-16 (the W calls); inside the runner names are UTF-8, the same bytes
+// as on Linux. Each run is a job object of its own, so that its time limit
+// and an interrupt end whatever it started, and nothing it started outlives
+// it.
 #include "contest/win32_contest_host.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
+
+#include "contest/wide_names.h"
 
 namespace ruv::contest {
 namespace {
 
 std::atomic<bool> interrupted{false};
+// Set with the interrupt, so that a run waiting for its grader sees it.
+HANDLE interruptEvent = nullptr;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
     interrupted = true;
+    if (interruptEvent != nullptr) SetEvent(interruptEvent);
     return TRUE;
   }
   return FALSE;
 }
+
+// How long a run given the break key has to end before it is stopped.
+constexpr DWORD kBreakGraceMs = 2000;
 
 EntryKind KindOfAttributes(DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::Link;
@@ -38,220 +51,549 @@ bool WriteAll(HANDLE h, const char* data, size_t size) {
   return true;
 }
 
-std::string Native(const std::string& path) {
-  std::string native = path;
-  for (char& c : native) {
-    if (c == '/') c = '\\';
+// The system's words for its last error.
+std::string LastErrorText() {
+  const DWORD error = GetLastError();
+  wchar_t text[512];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, text, sizeof text / sizeof text[0], nullptr);
+  while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L' ' ||
+                   text[n - 1] == L'.')) {
+    --n;
+  }
+  if (n == 0) return "error " + std::to_string(error);
+  return Utf8OfWide(std::wstring(text, n));
+}
+
+Done Failed() { return Done::No(LastErrorText()); }
+
+// A path as the system takes it: UTF-16, with backslashes.
+std::wstring Native(const std::string& path) {
+  std::wstring native = WideOfUtf8(path);
+  for (wchar_t& c : native) {
+    if (c == L'/') c = L'\\';
   }
   return native;
+}
+
+bool IsNotThere(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Whether a name that the system says is not there is a link that leads
+// nowhere, which Wine leaves out of a directory's listing and shows as
+// missing, while its search for that one name finds it and then ends with
+// "no more files".
+bool IsHiddenDanglingLink(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(path.c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    FindClose(find);
+    return false;
+  }
+  return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+// The kind of what a path leads to, links followed.
+EntryKind KindFollowed(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return IsNotThere(GetLastError()) ? EntryKind::Missing : EntryKind::Other;
+  BY_HANDLE_FILE_INFORMATION info;
+  EntryKind kind = EntryKind::Other;
+  if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)) {
+    kind = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? EntryKind::Directory
+                                                            : EntryKind::Regular;
+  }
+  CloseHandle(h);
+  return kind;
+}
+
+// Opens a file for writing, made or cut to nothing, never following a link
+// at the path: a link to a file there, opened as itself, is removed and a
+// file made in its place; a directory or a link to one stays, and fails
+// (Wine, removing a link to a directory, removes the directory it leads
+// to). INVALID_HANDLE_VALUE when it cannot be.
+HANDLE CreateAnew(const std::wstring& path, SECURITY_ATTRIBUTES* inherit, DWORD share) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, share, inherit, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return h;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info) || GetFileType(h) != FILE_TYPE_DISK ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(h);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    LARGE_INTEGER zero{};
+    if (SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) && SetEndOfFile(h)) return h;
+    CloseHandle(h);
+    return INVALID_HANDLE_VALUE;
+  }
+  CloseHandle(h);
+  if (!DeleteFileW(path.c_str())) return INVALID_HANDLE_VALUE;
+  // Made new: a link put there since is not followed either, and fails.
+  return CreateFileW(path.c_str(), GENERIC_WRITE, share, inherit, CREATE_NEW,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Text on a console goes in UTF-16, as the console shows it whatever its
+// code page; into a file or a pipe, as the UTF-8 bytes of the Linux runner.
+void WriteText(DWORD which, const std::string& text) {
+  const HANDLE h = GetStdHandle(which);
+  DWORD mode = 0;
+  if (GetConsoleMode(h, &mode)) {
+    const std::wstring wide = WideOfUtf8(text);
+    DWORD written = 0;
+    for (size_t at = 0; at < wide.size(); at += written) {
+      const DWORD chunk = wide.size() - at > 8192 ? 8192 : static_cast<DWORD>(wide.size() - at);
+      if (!WriteConsoleW(h, wide.data() + at, chunk, &written, nullptr) || written == 0) return;
+    }
+    return;
+  }
+  WriteAll(h, text.data(), text.size());
+}
+
+// Every inheritable handle is made, and a grader started, under this lock:
+// a grader then inherits its own standard handles and none of another
+// run's.
+SRWLOCK starting = SRWLOCK_INIT;
+
+// A job that ends every process in it when its last handle closes.
+HANDLE MakeJob() {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  return job;
 }
 
 class Win32Host final : public ContestHost {
  public:
   EntryKind KindOf(const std::string& path, bool followLinks) override {
-    const DWORD attributes = GetFileAttributesA(Native(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::Missing;
-    if (followLinks && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      return attributes & FILE_ATTRIBUTE_DIRECTORY ? EntryKind::Directory : EntryKind::Regular;
+    const std::wstring native = Native(path);
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (!IsNotThere(error)) return EntryKind::Other;  // Wine's FIFOs among them
+      return !followLinks && IsHiddenDanglingLink(native) ? EntryKind::Link : EntryKind::Missing;
     }
+    if (followLinks && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return KindFollowed(native);
     return KindOfAttributes(attributes);
   }
 
   std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) override {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((Native(path) + "\\*").c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW((Native(path) + L"\\*").c_str(), FindExInfoBasic, &data,
+                                   FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<DirectoryEntry>{};
       return std::nullopt;
     }
     std::vector<DirectoryEntry> entries;
     do {
-      const std::string name = data.cFileName;
-      if (name == "." || name == "..") continue;
-      entries.push_back({name, KindOfAttributes(data.dwFileAttributes)});
-    } while (FindNextFileA(find, &data));
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      entries.push_back({Utf8OfWide(name), KindOfAttributes(data.dwFileAttributes)});
+    } while (FindNextFileW(find, &data));
+    const bool whole = GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(find);
+    if (!whole) return std::nullopt;
     return entries;
   }
 
   CopyResult CopyOneFile(const std::string& from, const std::string& to,
                          bool followLinks) override {
-    HANDLE in = CreateFileA(
-        Native(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-        nullptr);
-    if (in == INVALID_HANDLE_VALUE) return CopyResult::Failed;
+    const std::wstring source = Native(from);
+    HANDLE in =
+        CreateFileW(source.c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN |
+                        (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                    nullptr);
+    if (in == INVALID_HANDLE_VALUE) {
+      const CopyResult failed{CopyResult::NotRead, LastErrorText()};
+      // What cannot be opened as a file: a directory, or a link to one.
+      switch (KindOf(from, false)) {
+        case EntryKind::Link: return followLinks ? failed : CopyResult{CopyResult::Link, ""};
+        case EntryKind::Directory:
+        case EntryKind::Other: return {CopyResult::NotRegular, ""};
+        default: return failed;
+      }
+    }
+    // A pipe or a device (Wine shows a FIFO as a file that opens as a
+    // pipe) is no regular file; nothing of it is read.
+    if (GetFileType(in) != FILE_TYPE_DISK) {
+      CloseHandle(in);
+      return {CopyResult::NotRegular, ""};
+    }
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(in, &info)) {
+      const CopyResult failed{CopyResult::NotRead, LastErrorText()};
       CloseHandle(in);
-      return CopyResult::Failed;
+      return failed;
     }
     if (!followLinks && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       CloseHandle(in);
-      return CopyResult::Link;
+      return {CopyResult::Link, ""};
     }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(in) != FILE_TYPE_DISK) {
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       CloseHandle(in);
-      return CopyResult::NotRegular;
+      return {CopyResult::NotRegular, ""};
     }
-    HANDLE out = CreateFileA(Native(to).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool ok = out != INVALID_HANDLE_VALUE;
-    char buffer[65536];
-    while (ok) {
+    HANDLE out = CreateAnew(Native(to), nullptr, 0);
+    CopyResult result{CopyResult::Copied, ""};
+    if (out == INVALID_HANDLE_VALUE) result = {CopyResult::NotWritten, LastErrorText()};
+    std::vector<char> buffer(1 << 18);
+    while (result.end == CopyResult::Copied) {
       DWORD n = 0;
-      if (!::ReadFile(in, buffer, sizeof buffer, &n, nullptr)) ok = false;
-      if (!ok || n == 0) break;
-      ok = WriteAll(out, buffer, n);
+      if (!::ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+        result = {CopyResult::NotRead, LastErrorText()};
+      }
+      if (result.end != CopyResult::Copied || n == 0) break;
+      if (!WriteAll(out, buffer.data(), n)) result = {CopyResult::NotWritten, LastErrorText()};
     }
     CloseHandle(in);
-    if (out != INVALID_HANDLE_VALUE && !CloseHandle(out)) ok = false;
-    return ok ? CopyResult::Copied : CopyResult::Failed;
+    if (out != INVALID_HANDLE_VALUE && !CloseHandle(out) && result.end == CopyResult::Copied) {
+      result = {CopyResult::NotWritten, LastErrorText()};
+    }
+    return result;
   }
 
-  bool MakeDirectory(const std::string& path) override {
-    return CreateDirectoryA(Native(path).c_str(), nullptr) != 0;
+  Done MakeDirectory(const std::string& path) override {
+    return CreateDirectoryW(Native(path).c_str(), nullptr) ? Done::Yes() : Failed();
   }
 
-  bool RenameEntry(const std::string& from, const std::string& to) override {
-    return MoveFileExA(Native(from).c_str(), Native(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  Done RenameEntry(const std::string& from, const std::string& to) override {
+    return MoveFileExW(Native(from).c_str(), Native(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? Done::Yes()
+               : Failed();
   }
 
   bool RemoveAll(const std::string& path) override {
-    const std::string native = Native(path);
-    const DWORD attributes = GetFileAttributesA(native.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-      return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileA(native.c_str()) != 0;
+    const std::wstring native = Native(path);
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotThere(GetLastError());
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      SetFileAttributesW(native.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(native.c_str()) != 0;
     // A link to a directory is removed, never what it leads to.
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       if (auto entries = ListDirectory(path)) {
         for (const DirectoryEntry& e : *entries) RemoveAll(path + "/" + e.name);
       }
     }
-    return RemoveDirectoryA(native.c_str()) != 0;
+    return RemoveDirectoryW(native.c_str()) != 0;
   }
 
-  std::optional<std::string> ReadWholeFile(const std::string& path) override {
-    HANDLE h = CreateFileA(Native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-      DWORD n = 0;
-      if (!::ReadFile(h, buffer, sizeof buffer, &n, nullptr) || n == 0) break;
-      text.append(buffer, n);
+  FileBytes ReadWholeFile(const std::string& path) override {
+    FileBytes file;
+    HANDLE h = CreateFileW(Native(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (IsNotThere(GetLastError())) {
+        file.status = FileBytes::Missing;
+      } else {
+        file.reason = LastErrorText();
+      }
+      return file;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    // A link is never read, neither itself nor what it leads to.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      file.reason = "it is not a regular file";
+    } else if (!GetFileInformationByHandle(h, &info)) {
+      file.reason = LastErrorText();
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      file.reason = "it is a symbolic link";
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      file.reason = "it is not a regular file";
+    } else {
+      std::vector<char> buffer(65536);
+      for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+          file.reason = LastErrorText();
+          break;
+        }
+        if (n == 0) break;
+        file.bytes.append(buffer.data(), n);
+      }
+      if (file.reason.empty()) file.status = FileBytes::Read;
     }
     CloseHandle(h);
-    return text;
+    if (file.status != FileBytes::Read) file.bytes.clear();
+    return file;
   }
 
-  bool WriteFileWhole(const std::string& path, const std::string& bytes) override {
-    const std::string aside = Native(path + ".part");
-    HANDLE h = CreateFileA(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h);
-    ok = CloseHandle(h) && ok;
-    if (ok && MoveFileExA(aside.c_str(), Native(path).c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return true;
+  Done WriteFileWhole(const std::string& path, const std::string& bytes) override {
+    const std::wstring aside = Native(path + ".part");
+    HANDLE h = CreateAnew(aside, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return Failed();
+    Done done =
+        WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h) ? Done::Yes() : Failed();
+    if (!CloseHandle(h) && done) done = Failed();
+    if (done && !MoveFileExW(aside.c_str(), Native(path).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      done = Failed();
     }
-    DeleteFileA(aside.c_str());
-    return false;
+    if (!done) DeleteFileW(aside.c_str());
+    return done;
   }
 
-  bool AppendDurably(const std::string& path, const std::string& bytes) override {
+  Done WriteRunFile(const std::string& path, const std::string& bytes) override {
+    // Made or cut to nothing, a link there removed, never followed.
+    HANDLE h = CreateAnew(Native(path), nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return Failed();
+    Done done = WriteAll(h, bytes.data(), bytes.size()) ? Done::Yes() : Failed();
+    if (!CloseHandle(h) && done) done = Failed();
+    return done;
+  }
+
+  std::string LinkTarget(const std::string& path) override {
+    // Where the reparse point leads, as the system resolves it.
+    HANDLE h =
+        CreateFileW(Native(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "";
+    std::vector<wchar_t> target(MAX_PATH * 4);
+    const DWORD n = GetFinalPathNameByHandleW(h, target.data(), static_cast<DWORD>(target.size()),
+                                              FILE_NAME_NORMALIZED);
+    CloseHandle(h);
+    if (n == 0 || n >= target.size()) return "";
+    std::wstring shown(target.data(), n);
+    if (shown.rfind(L"\\\\?\\", 0) == 0) shown.erase(0, 4);
+    return Utf8OfWide(shown);
+  }
+
+  std::string MakeScratchDirectory() override {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH) return "";
+    static std::atomic<unsigned> made{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::wstring path = std::wstring(temp, n) + L"ruv-grade-contest." +
+                                std::to_wstring(GetCurrentProcessId()) + L"." +
+                                std::to_wstring(made++);
+      if (CreateDirectoryW(path.c_str(), nullptr)) return Utf8OfWide(path);
+      if (GetLastError() != ERROR_ALREADY_EXISTS) return "";
+    }
+    return "";
+  }
+
+  Done AppendDurably(const std::string& path, const std::string& bytes) override {
     // Shared for writing: the workers append to the log at the same time,
     // each line in one write at the end.
-    HANDLE h =
-        CreateFileA(Native(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h);
-    return CloseHandle(h) && ok;
+    HANDLE h = CreateFileW(Native(path).c_str(), FILE_APPEND_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Failed();
+    Done done =
+        WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h) ? Done::Yes() : Failed();
+    if (!CloseHandle(h) && done) done = Failed();
+    return done;
   }
 
   RunOutcome Run(const RunRequest& request) override {
     RunOutcome outcome;
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileA(Native(request.outputPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                             &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return outcome;
-    HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                            OPEN_EXISTING, 0, nullptr);
     // The command line as cmd would write it: the program quoted, then the
-    // arguments, which the check made plain words.
-    std::string command = "\"" + Native(request.program) + "\"";
-    for (const std::string& a : request.arguments) command += " " + a;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    // arguments, which the check made plain words that the grader's code
+    // page holds.
+    std::wstring command = L"\"" + Native(request.program) + L"\"";
+    for (const std::string& a : request.arguments) command += L" " + WideOfUtf8(a);
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    const std::wstring program = Native(request.program);
+    const std::wstring directory = Native(request.workingDirectory);
+
+    HANDLE job = MakeJob();
     PROCESS_INFORMATION process{};
-    // A process group of its own, so that the break key can be given to
-    // this run alone.
-    const BOOL started =
-        CreateProcessA(Native(request.program).c_str(), line.data(), nullptr, nullptr, TRUE,
-                       CREATE_NEW_PROCESS_GROUP, nullptr, Native(request.workingDirectory).c_str(),
-                       &startup, &process);
-    CloseHandle(out);
-    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-    if (!started) return outcome;
+    BOOL started = FALSE;
+    {
+      AcquireSRWLockExclusive(&starting);
+      SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+      HANDLE out = CreateAnew(Native(request.outputPath), &inherit, FILE_SHARE_READ);
+      if (out == INVALID_HANDLE_VALUE) {
+        outcome.end = RunOutcome::End::NoOutputFile;
+        outcome.reason = LastErrorText();
+        ReleaseSRWLockExclusive(&starting);
+        if (job != nullptr) CloseHandle(job);
+        return outcome;
+      }
+      HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+      STARTUPINFOW startup{};
+      startup.cb = sizeof startup;
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = in;
+      startup.hStdOutput = out;
+      startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+      // A process group of its own, so that the break key can be given to
+      // this run alone; started held, so that it is in its job before it
+      // can start anything.
+      started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                               CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED, nullptr,
+                               directory.c_str(), &startup, &process);
+      if (!started) outcome.reason = LastErrorText();
+      CloseHandle(out);
+      if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+      ReleaseSRWLockExclusive(&starting);
+    }
+    if (!started) {
+      if (job != nullptr) CloseHandle(job);
+      return outcome;
+    }
+    if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
+      CloseHandle(job);
+      job = nullptr;
+    }
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
-    const DWORD limit = static_cast<DWORD>(request.timeLimitSeconds) * 1000;
-    if (WaitForSingleObject(process.hProcess, limit) == WAIT_TIMEOUT) {
-      outcome.end = RunOutcome::End::TimedOut;
+
+    // Ends the run: the break key to its group, then, after the grace, every
+    // process of its job (the grader's own alone when it has none).
+    auto stop = [&] {
       GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId);
-      if (WaitForSingleObject(process.hProcess, 2000) == WAIT_TIMEOUT) {
-        TerminateProcess(process.hProcess, 255);
+      if (WaitForSingleObject(process.hProcess, kBreakGraceMs) == WAIT_TIMEOUT) {
+        if (job != nullptr) {
+          TerminateJobObject(job, 255);
+        } else {
+          TerminateProcess(process.hProcess, 255);
+        }
         WaitForSingleObject(process.hProcess, INFINITE);
       }
-    } else {
-      DWORD code = 0;
-      GetExitCodeProcess(process.hProcess, &code);
-      outcome.end = RunOutcome::End::Exited;
-      outcome.status = static_cast<int>(code);
+    };
+    const HANDLE waitFor[2] = {process.hProcess, interruptEvent};
+    const DWORD count = interruptEvent != nullptr ? 2 : 1;
+    const DWORD limit = static_cast<DWORD>(request.timeLimitSeconds) * 1000;
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+      const ULONGLONG elapsed = GetTickCount64() - start;
+      const DWORD left = elapsed >= limit ? 0 : static_cast<DWORD>(limit - elapsed);
+      const DWORD woke = WaitForMultipleObjects(count, waitFor, FALSE, left);
+      if (woke == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        outcome.end = RunOutcome::End::Exited;
+        outcome.status = static_cast<int>(code);
+        break;
+      }
+      if (woke == WAIT_OBJECT_0 + 1) {
+        // An interrupt: the run is never counted, and ends as a run at a
+        // Linux terminal does at Ctrl-C.
+        stop();
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        outcome.end = RunOutcome::End::Exited;
+        outcome.status = static_cast<int>(code);
+        break;
+      }
+      if (woke == WAIT_TIMEOUT) {
+        outcome.end = RunOutcome::End::TimedOut;
+        stop();
+        break;
+      }
+      // The wait itself failed: the run is stopped, never counted.
+      stop();
+      outcome.end = RunOutcome::End::NotStarted;
+      break;
+    }
+    // What the grader started and left running ends with its run.
+    if (job != nullptr) {
+      TerminateJobObject(job, 255);
+      CloseHandle(job);
     }
     CloseHandle(process.hProcess);
     return outcome;
   }
 
   std::string AbsolutePath(const std::string& path) override {
-    char full[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameA(Native(path).c_str(), sizeof full, full, nullptr);
-    return n > 0 && n < sizeof full ? std::string(full, n) : path;
+    const std::wstring native = Native(path);
+    std::vector<wchar_t> full(MAX_PATH);
+    for (;;) {
+      const DWORD n =
+          GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+      if (n == 0) return path;
+      if (n < full.size()) return Utf8OfWide(std::wstring(full.data(), n));
+      full.resize(n + 1);
+    }
   }
 
   std::string FindProgram(const std::string& name) override {
-    auto runnable = [](const std::string& path) {
-      const DWORD a = GetFileAttributesA(path.c_str());
+    auto runnable = [](const std::wstring& path) {
+      const DWORD a = GetFileAttributesW(path.c_str());
       return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
     };
-    const std::string native = Native(name);
-    for (const std::string& candidate : {native, native + ".exe"}) {
-      if (runnable(candidate)) return AbsolutePath(candidate);
+    const std::wstring native = Native(name);
+    for (const std::wstring& candidate : {native, native + L".exe"}) {
+      if (runnable(candidate)) return AbsolutePath(Utf8OfWide(candidate));
     }
-    if (native.find('\\') != std::string::npos || native.find(':') != std::string::npos) return "";
-    char found[MAX_PATH * 4];
-    if (SearchPathA(nullptr, native.c_str(), ".exe", sizeof found, found, nullptr) > 0 &&
-        runnable(found)) {
-      return found;
+    if (native.find(L'\\') != std::wstring::npos || native.find(L':') != std::wstring::npos) {
+      return "";
     }
-    return "";
+    std::vector<wchar_t> found(MAX_PATH);
+    for (;;) {
+      const DWORD n = SearchPathW(nullptr, native.c_str(), L".exe",
+                                  static_cast<DWORD>(found.size()), found.data(), nullptr);
+      if (n == 0) return "";
+      if (n < found.size()) {
+        const std::wstring path(found.data(), n);
+        return runnable(path) ? Utf8OfWide(path) : "";
+      }
+      found.resize(n + 1);
+    }
   }
 
   std::string OwnDirectory() override {
-    char path[MAX_PATH * 4];
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (n == 0 || n >= sizeof path) return ".";
-    std::string self(path, n);
-    return self.substr(0, self.find_last_of("\\/"));
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+      const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      if (n == 0) return ".";
+      if (n < path.size()) {
+        const std::string self = Utf8OfWide(std::wstring(path.data(), n));
+        return self.substr(0, self.find_last_of("\\/"));
+      }
+      path.resize(path.size() * 2);
+    }
+  }
+
+  std::string CommandLineFault(const std::string& text) override {
+    // A grader reads its command line in the system's ANSI code page
+    // (GetCommandLineA), into which the system turns the UTF-16 it is
+    // started with, a letter that page lacks turned into another one ("a"
+    // for "ă") or into "?". The text must go there and back unchanged.
+    const UINT page = GetACP();
+    if (page == CP_UTF8) return "";
+    const std::wstring wide = WideOfUtf8(text);
+    if (wide.empty()) return "";
+    BOOL usedDefault = FALSE;
+    const int n =
+        WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                            nullptr, 0, nullptr, &usedDefault);
+    std::string narrow(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    bool exact =
+        n > 0 && !usedDefault &&
+        WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                            narrow.data(), n, nullptr, &usedDefault) == n &&
+        !usedDefault;
+    if (exact) {
+      std::wstring back(wide.size() * 2 + 1, L'\0');
+      const int m = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, narrow.data(), n, back.data(),
+                                        static_cast<int>(back.size()));
+      exact = m > 0 && back.compare(0, static_cast<size_t>(m), wide) == 0 &&
+              static_cast<size_t>(m) == wide.size();
+    }
+    return exact ? ""
+                 : "the ANSI code page of this system (" + std::to_string(page) +
+                       "), in which the grader reads its command line, cannot hold it";
   }
 
   unsigned ProcessorCount() override {
@@ -265,6 +607,30 @@ class Win32Host final : public ContestHost {
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
   }
   bool Interrupted() override { return interrupted.load(); }
+
+  std::optional<std::string> Environment(const std::string& name) override {
+    const std::wstring wide = WideOfUtf8(name);
+    std::vector<wchar_t> value(256);
+    for (;;) {
+      const DWORD n =
+          GetEnvironmentVariableW(wide.c_str(), value.data(), static_cast<DWORD>(value.size()));
+      if (n == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        return std::string();
+      }
+      if (n < value.size()) return Utf8OfWide(std::wstring(value.data(), n));
+      value.resize(n + 1);
+    }
+  }
+
+  long long WallClock() override {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    // From 100 ns steps since 1601 to seconds since 1970.
+    return static_cast<long long>((ticks - 116444736000000000ull) / 10000000ull);
+  }
 
   double Now() override { return static_cast<double>(GetTickCount64()) / 1000.0; }
 
@@ -302,18 +668,17 @@ class Win32Host final : public ContestHost {
     for (HANDLE t : threads) CloseHandle(t);
   }
 
-  void WriteOutput(const std::string& text) override {
-    WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size());
-  }
-  void WriteError(const std::string& text) override {
-    WriteAll(GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
-  }
+  void WriteOutput(const std::string& text) override { WriteText(STD_OUTPUT_HANDLE, text); }
+  void WriteError(const std::string& text) override { WriteText(STD_ERROR_HANDLE, text); }
   char Separator() override { return '\\'; }
 };
 
 }  // namespace
 
-void CatchWin32Interrupts() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+void CatchWin32Interrupts() {
+  interruptEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
 
 ContestHost& Win32ContestHost() {
   static Win32Host host;

@@ -51,12 +51,22 @@ void EndLine(TextFile& file, CheckSite site) {
   CheckIo(LocationOf(site));
 }
 
-// The score line, then the close that puts it on the disk.
+// The score line, then the close that writes it and puts it on the disk.
+// The signals that would end the run are held from the write to the close,
+// so that the line and the exit status always agree: once the line is on
+// the disk, every one of them ends the run with 0 (after the verdict is
+// written out); when the close fails and takes the line back, they end it
+// as they would have.
 [[noreturn]] void RecordPoints(uint8_t points, CheckSite line, CheckSite close) {
   GradingState& g = Grading;
   Number(g.scoreFile, points);
   EndLine(g.scoreFile, line);
+  Platform& host = Host();
+  host.HoldEndSignals();
   CloseTextFile(g.scoreFile);
+  const bool recorded = PendingIoError == 0;
+  if (recorded) EndBreaksWith(0);
+  host.ReleaseEndSignals(recorded);
   CheckIo(LocationOf(close));
   EndRun(0);
 }
@@ -107,16 +117,15 @@ bool ScoreFileIsMissing() {
   return Host().Exists(Grading.scoreFile.name, exists) == 0 && !exists;
 }
 
-// A score file that is the reference (a link of one name to the other) or
-// a symbolic link (to any file, a device or the verdict's own output) is
+// A score file that is the reference (a link of one name to the other) is
 // refused as a file that may not be written, before anything is written or
-// cut: the line is the score file's own.
+// cut: the line is the score file's own. (The host's open refuses a
+// symbolic link already.)
 uint16_t RefuseOtherFiles(uint16_t handle) {
   Platform& host = Host();
   FileIdentity score = {};
   uint16_t code = host.Identify(handle, score);
   if (code != 0) return code;
-  if (score.throughLink) return DosAccessDenied;
   const uint16_t reference = Grading.referenceFile.handle;
   if (reference < FirstOwnHandle) return 0;
   FileIdentity other = {};

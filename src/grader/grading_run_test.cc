@@ -382,6 +382,27 @@ TEST_F(GradingRunTest, TheBreakKeyEndsTheRunWith255AndNoReport) {
   EXPECT_FALSE(fake.handlersInstalled);
 }
 
+// A break from the score line's write to the close is held: once the line
+// is on the disk the run ends with 0 and the verdict still buffered for
+// standard output is written out; when the sync fails and takes the line
+// back, the break ends the run with 255.
+TEST_F(GradingRunTest, ABreakAfterTheScoreLinesWriteEndsTheRunAsTheLineStands) {
+  for (const Op at : {Op::Write, Op::Sync, Op::Close}) {
+    SCOPED_TRACE(FakePlatform::NameOf(at));
+    fake = World();
+    fake.breakAt = CallOf(fake, at, "PUNCTAJ.TXT");
+    EXPECT_EQ(Grade(), 0) << fake.Log();
+    EXPECT_EQ(fake.standardOutput, Correct3);
+    EXPECT_EQ(Score(), "5\r\n");
+  }
+  fake = World();
+  fake.breakAt = CallOf(fake, Op::Sync, "PUNCTAJ.TXT");
+  fake.fault = {fake.breakAt, DosGeneralFailure, false};
+  EXPECT_EQ(Grade(), 255) << fake.Log();
+  EXPECT_EQ(fake.standardOutput, Correct3);
+  EXPECT_EQ(Score(), "");
+}
+
 TEST_F(GradingRunTest, ADivideFaultEndsTheRunWith200AndItsReport) {
   static FakePlatform* host = nullptr;
   host = &fake;

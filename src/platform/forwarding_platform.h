@@ -30,6 +30,8 @@ class ForwardingPlatform : public Platform {
     next_.InstallHandlers(onBreak, onDivideFault);
   }
   void RestoreHandlers() override { next_.RestoreHandlers(); }
+  void HoldEndSignals() override { next_.HoldEndSignals(); }
+  void ReleaseEndSignals(bool asBreaks) override { next_.ReleaseEndSignals(asBreaks); }
   uint32_t FreeStackBytes() override { return next_.FreeStackBytes(); }
   uint16_t Open(const char* name, OpenAccess access, uint16_t& handle) override {
     return next_.Open(name, access, handle);
@@ -49,6 +51,9 @@ class ForwardingPlatform : public Platform {
     return next_.Seek(handle, offset, origin, position);
   }
   uint16_t Truncate(uint16_t handle) override { return next_.Truncate(handle); }
+  uint16_t IsStillNamed(uint16_t handle, const char* name, bool& named) override {
+    return next_.IsStillNamed(handle, name, named);
+  }
   uint16_t Lock(uint16_t handle) override { return next_.Lock(handle); }
   uint16_t Sync(uint16_t handle) override { return next_.Sync(handle); }
   uint16_t Identify(uint16_t handle, FileIdentity& identity) override {

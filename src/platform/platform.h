@@ -37,6 +37,12 @@ inline constexpr uint16_t FirstOwnHandle = 5;
 // A critical (hardware) error n makes the failing call return this + n % 32.
 inline constexpr uint16_t DosCriticalErrorBase = 150;
 
+// No MS-DOS error number: what Sync gives when the disk or the quota turns
+// out to have no room for what was written only as it is put on the device.
+// It is the number the program reports for every write that does not fit
+// (a short write), so that a full disk reads the same wherever it is found.
+inline constexpr uint16_t NoRoomAtSync = 101;
+
 // ReadOnlyNoWait reads as ReadOnly, but the open itself never waits: not
 // for the writer of a FIFO, nor for a device.
 enum class OpenAccess : uint8_t { ReadOnly, ReadWrite, ReadOnlyNoWait };
@@ -51,12 +57,10 @@ struct CommandTail {
 // What a handle is open on: whether it is a regular disk file, and which
 // file, so that two handles on one file (through a link, or the same name)
 // can be told apart from handles on two files.
-// A file opened for writing through a symbolic link says so.
 struct FileIdentity {
   bool regular;
   uint64_t volume;
   uint64_t index;
-  bool throughLink = false;
 };
 
 // Routines the process installs for the break key and the divide fault. Both
@@ -83,11 +87,20 @@ class Platform {
   virtual void InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) = 0;
   // Puts back the handlers that InstallHandlers replaced.
   virtual void RestoreHandlers() = 0;
+  // Holds the signals that would end the process (the break key, and on
+  // POSIX SIGTERM, SIGHUP and SIGQUIT): until ReleaseEndSignals none of
+  // them ends it or disturbs a call, and the end of the process drops them.
+  virtual void HoldEndSignals() = 0;
+  // Lets the held signals in again, one already held at once. With
+  // asBreaks every one of them goes to the break routine from then on, as
+  // the break key does; otherwise each does what it did before the hold.
+  virtual void ReleaseEndSignals(bool asBreaks) = 0;
 
   // Bytes of stack still free below the caller.
   virtual uint32_t FreeStackBytes() = 0;
 
-  // Opens an existing file; no sharing bits. A directory is refused with 5.
+  // Opens an existing file; no sharing bits. A directory is refused with 5,
+  // and so is, for ReadWrite, a symbolic link, whatever it leads to.
   virtual uint16_t Open(const char* name, OpenAccess access, uint16_t& handle) = 0;
   // Whether a file of that name exists; a failed query leaves the answer
   // to the caller.
@@ -108,6 +121,11 @@ class Platform {
   virtual uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) = 0;
   // Sets the end of the file at the current position.
   virtual uint16_t Truncate(uint16_t handle) = 0;
+  // Whether the name still names the file open on the handle: another
+  // program may have put another file in its place (an editor's save by
+  // rename) or taken it away since the open. No file of that name is no
+  // failure: named is then false.
+  virtual uint16_t IsStillNamed(uint16_t handle, const char* name, bool& named) = 0;
   // Takes an exclusive lock of the whole file for this handle, waiting as
   // long as another process holds one (a lock this process holds itself
   // is not waited for); the close releases it.
@@ -115,7 +133,7 @@ class Platform {
   // Puts what was written through the handle on the device, and for a file
   // this host created, its entry in its directory too. A handle that cannot
   // be synced by its nature (a device such as /dev/null) is no failure; a
-  // regular file always can be.
+  // regular file always can be. A full disk found here gives NoRoomAtSync.
   virtual uint16_t Sync(uint16_t handle) = 0;
   // What the handle is open on.
   virtual uint16_t Identify(uint16_t handle, FileIdentity& identity) = 0;

@@ -14,8 +14,10 @@ namespace {
 class CaseVariantTest : public ::testing::Test {
  protected:
   CaseVariantTest() {
-    char pattern[] = "/tmp/ruv-names-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ruv-names-XXXXXX";
+    dir_ = ::mkdtemp(pattern.data());
     old_ = ::open(".", O_RDONLY | O_DIRECTORY);
     EXPECT_EQ(::chdir(dir_.c_str()), 0);
   }

@@ -53,6 +53,21 @@ struct sigaction replacedBreak;
 sigset_t programMask;
 bool handlersInstalled = false;
 
+// The signals that end a run, held from the score line's write to its
+// close: the break key and those that a runner or a terminal sends.
+constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The actions of SIGTERM, SIGHUP and SIGQUIT that the break routine
+// replaced once they were let in as breaks.
+struct sigaction replacedEnd[3];
+bool endSignalsAsBreaks = false;
+
+sigset_t EndSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : EndSignals) sigaddset(&set, s);
+  return set;
+}
+
 void OnBreakSignal(int) {
   breakPending = 1;
   if (inCall != 0) {
@@ -91,7 +106,9 @@ long Retried(Call call) {
 // after an error of its device, and what was written is lost.
 uint16_t Synced(long result, bool regular) {
   if (result == 0 || (!regular && (errno == EINVAL || errno == EROFS))) return 0;
-  return DosErrorOf(errno);
+  // A file system that places the bytes only as they go to the device
+  // (NFS, a thin volume) finds a full disk or quota here.
+  return IsRoomExhausted(errno) ? NoRoomAtSync : DosErrorOf(errno);
 }
 
 // A directory whose file system cannot sync it by its nature (EINVAL); any
@@ -225,13 +242,10 @@ uint16_t PosixPlatform::Adopt(int descriptor, uint16_t& handle, OwnFile*& entry)
   return 0;
 }
 
-namespace {
-
-// What this host itself needs of the stack below the program's check:
-// its deepest chain of calls on the system, and the frame the system
-// pushes to deliver the break signal. A build without optimisation keeps
-// every local of every frame on the stack, and needs several times more.
-uint64_t OwnStackNeed() {
+// Its deepest chain of calls on the system, and the frame the system pushes
+// to deliver the break signal. A build without optimisation keeps every
+// local of every frame on the stack, and needs several times more.
+uint64_t PosixPlatform::OwnStackNeed() {
 #ifdef __OPTIMIZE__
   constexpr uint64_t DeepestCalls = 1536;
 #else
@@ -240,8 +254,6 @@ uint64_t OwnStackNeed() {
   const unsigned long signalFrame = ::getauxval(AT_MINSIGSTKSZ);
   return DeepestCalls + (signalFrame != 0 ? signalFrame : 4096);
 }
-
-}  // namespace
 
 PosixPlatform::PosixPlatform(int argc, char** argv) {
   stackTop_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
@@ -327,10 +339,40 @@ void PosixPlatform::IgnoreWriteSignals() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+void PosixPlatform::HoldEndSignals() {
+  const sigset_t held = EndSignalSet();
+  ::sigprocmask(SIG_BLOCK, &held, nullptr);
+}
+
+void PosixPlatform::ReleaseEndSignals(bool asBreaks) {
+  if (asBreaks && handlersInstalled && !endSignalsAsBreaks) {
+    struct sigaction action = {};
+    action.sa_mask = EndSignalSet();
+    action.sa_handler = OnBreakSignal;
+    for (int i = 0; i < 3; ++i) {
+      ::sigaction(EndSignals[i + 1], &action, &replacedEnd[i]);
+      // A signal the grader was started with ignored stays ignored.
+      if (replacedEnd[i].sa_handler == SIG_IGN) {
+        ::sigaction(EndSignals[i + 1], &replacedEnd[i], nullptr);
+      }
+    }
+    endSignalsAsBreaks = true;
+  }
+  const sigset_t held = EndSignalSet();
+  ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
+  // One that came while they were held is noticed here, before any later
+  // call takes a step of its own.
+  Gated([] { return 0L; });
+}
+
 void PosixPlatform::RestoreHandlers() {
   if (!handlersInstalled) return;
   handlersInstalled = false;
   ::sigaction(SIGINT, &replacedBreak, nullptr);
+  if (endSignalsAsBreaks) {
+    for (int i = 0; i < 3; ++i) ::sigaction(EndSignals[i + 1], &replacedEnd[i], nullptr);
+    endSignalsAsBreaks = false;
+  }
   // The divide fault's handler stays: the end sequence, which alone comes
   // after, divides nothing, and the process ends with it.
   breakRoutine = nullptr;
@@ -379,20 +421,24 @@ uint16_t PosixPlatform::Open(const char* name, OpenAccess access, uint16_t& hand
   const bool readOnly = access != OpenAccess::ReadWrite;
   const bool noWait = access == OpenAccess::ReadOnlyNoWait;
   int fd = -1;
-  // A file opened for writing is opened as it is named, and only when it
-  // is a symbolic link, through the link, which is then known.
-  bool throughLink = false;
+  // A file opened for writing is opened as it is named, never through a
+  // symbolic link: one is refused with 5, whatever it leads to (a file, a
+  // device, nothing), told apart from a path that loops by the name alone,
+  // so that nothing behind the link is opened.
   uint16_t code = OpenNamed(
       name, readOnly ? (noWait ? O_RDONLY | O_NONBLOCK : O_RDONLY) : O_RDWR | O_NOFOLLOW, fd);
   if (code == DosPathNotFound && !readOnly && errno == ELOOP) {
-    throughLink = true;
-    code = OpenNamed(name, O_RDWR, fd);
+    int link = -1;
+    code = OpenNamed(name, O_PATH | O_NOFOLLOW, link);
+    struct stat status = {};
+    if (code == 0) {
+      code = ::fstat(link, &status) == 0 && S_ISLNK(status.st_mode) ? DosAccessDenied
+                                                                    : DosPathNotFound;
+      ::close(link);
+    }
     // The directory was not listed for the name: it is there, as a link.
     DropKeptDirectory();
   }
-  // A link that leads nowhere (to no file, through a file, round in a
-  // loop) is no file to write to.
-  if (throughLink && (code == DosFileNotFound || code == DosPathNotFound)) code = DosAccessDenied;
   // A lease (what Samba's oplocks and NFS delegations take) held by another
   // program refuses the open that must not wait for it: the file is in use.
   if (code == DosGeneralFailure && noWait && errno == EWOULDBLOCK) code = DosSharingViolation;
@@ -421,7 +467,6 @@ uint16_t PosixPlatform::Open(const char* name, OpenAccess access, uint16_t& hand
   entry->type = status.st_mode & S_IFMT;
   entry->identity = IdentityOf(status);
   entry->identity.regular = regular;
-  entry->identity.throughLink = throughLink;
   return 0;
 }
 
@@ -608,6 +653,26 @@ uint16_t PosixPlatform::Truncate(uint16_t handle) {
   if (at < 0) return DosErrorOf(errno);
   long done = Gated([&] { return static_cast<long>(::ftruncate(fd, at)); });
   return done < 0 ? DosErrorOf(errno) : 0;
+}
+
+uint16_t PosixPlatform::IsStillNamed(uint16_t handle, const char* name, bool& named) {
+  named = false;
+  const OwnFile* entry = OwnFileOf(handle);
+  if (entry == nullptr) return DosInvalidHandle;
+  struct stat status = {};
+  long found = Gated([&] { return static_cast<long>(::lstat(name, &status)); });
+  if (found < 0 && errno == ENOENT) {
+    // The file may have been found ignoring case.
+    const uint16_t code = FindCaseVariant(name, nameFound);
+    if (code == DosFileNotFound) return 0;
+    if (code != 0) return code;
+    found = Gated([&] { return static_cast<long>(::lstat(nameFound, &status)); });
+    if (found < 0 && errno == ENOENT) return 0;
+  }
+  if (found < 0) return DosErrorOf(errno);
+  named = static_cast<uint64_t>(status.st_dev) == entry->identity.volume &&
+          static_cast<uint64_t>(status.st_ino) == entry->identity.index;
+  return 0;
 }
 
 uint16_t PosixPlatform::Lock(uint16_t handle) {

@@ -20,6 +20,8 @@ class PosixPlatform final : public Platform {
   // Also keeps writes from ending the process (IgnoreWriteSignals).
   void InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) override;
   void RestoreHandlers() override;
+  void HoldEndSignals() override;
+  void ReleaseEndSignals(bool asBreaks) override;
   uint32_t FreeStackBytes() override;
 
   uint16_t Open(const char* name, OpenAccess access, uint16_t& handle) override;
@@ -29,6 +31,7 @@ class PosixPlatform final : public Platform {
   uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
+  uint16_t IsStillNamed(uint16_t handle, const char* name, bool& named) override;
   uint16_t Lock(uint16_t handle) override;
   uint16_t Sync(uint16_t handle) override;
   uint16_t Identify(uint16_t handle, FileIdentity& identity) override;
@@ -40,6 +43,10 @@ class PosixPlatform final : public Platform {
   // write is a code like any other. For a program that installs no
   // handlers, such as a checker.
   static void IgnoreWriteSignals();
+
+  // What this host itself needs of the stack below the program's check:
+  // FreeStackBytes counts it as used.
+  static uint64_t OwnStackNeed();
 
   // Asks an answer's file system at its open by path (statfs on its entry
   // in /proc/self/fd), not of its descriptor (fstatfs), for a program that

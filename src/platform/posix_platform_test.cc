@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,8 +41,10 @@ TEST(PosixCommandTailTest, JoinsTheArgumentsWithOneBlankAndKeeps127Bytes) {
 class PosixFilesTest : public ::testing::Test {
  protected:
   PosixFilesTest() {
-    char pattern[] = "/tmp/ruv-posix-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ruv-posix-XXXXXX";
+    dir_ = ::mkdtemp(pattern.data());
     old_ = ::open(".", O_RDONLY | O_DIRECTORY);
     EXPECT_EQ(::chdir(dir_.c_str()), 0);
   }
@@ -273,6 +276,128 @@ TEST_F(PosixFilesTest, AWriteRefusedForLackOfRoomIsShort) {
 // A grader started with the break ignored (a background job, nohup) keeps
 // ignoring it; one started with the break's default action gets the
 // grader's handler, and both get back what they had.
+// Without an open of the same name before it, Exists looks for the name as
+// spelled and then in other letters.
+TEST_F(PosixFilesTest, ANameExistsAsSpelledOrInOtherLetters) {
+  Put("Punctaj.txt", "15\r\n");
+  const struct {
+    const char* name;
+    bool exists;
+  } cases[] = {{"Punctaj.txt", true}, {"PUNCTAJ.TXT", true}, {"NONE.TXT", false}};
+  for (const auto& c : cases) {
+    bool exists = !c.exists;
+    EXPECT_EQ(host.Exists(c.name, exists), 0) << c.name;
+    EXPECT_EQ(exists, c.exists) << c.name;
+  }
+}
+
+// A file that would take a standard descriptor (one closed after the start,
+// or closed at it when /dev/null could not be opened in its place) is
+// refused with 4, and closed: it would be read or written as a standard
+// handle.
+TEST_F(PosixFilesTest, AFileOnAStandardDescriptorIsRefusedWith4) {
+  // Forked where it stands, in this test's directory.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Put("3.OUT", "4\r\n");
+  EXPECT_EXIT(
+      {
+        ::close(0);
+        uint16_t handle = 0;
+        const uint16_t code = host.Open("3.OUT", OpenAccess::ReadOnly, handle);
+        const bool closed = ::fcntl(0, F_GETFD) < 0;
+        ::_exit(code == DosTooManyOpenFiles && closed ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A name whose directory part is 256 bytes or more has no room in the
+// host's buffer for names: the creation fails with 3, whatever is on the
+// disk, and one of 255 bytes is made.
+TEST_F(PosixFilesTest, ADirectoryPartOf256BytesIsAPathNotFound) {
+  // Directories of 63 bytes each, nested, and one more to make the length.
+  auto directoryOf = [](size_t length) {
+    std::string path;
+    while (path.size() + 64 < length) path += std::string(63, 'd') + "/";
+    path += std::string(length - path.size(), 'e');
+    return path;
+  };
+  for (const size_t length : {size_t{255}, size_t{256}, size_t{257}}) {
+    SCOPED_TRACE(std::to_string(length) + " bytes of directory");
+    const std::string directory = directoryOf(length);
+    ASSERT_EQ(directory.size(), length);
+    ASSERT_EQ(std::system(("mkdir -p " + directory).c_str()), 0);
+    const std::string name = directory + "/NEW.TXT";
+    uint16_t handle = 0;
+    struct stat st = {};
+    if (length < 256) {
+      ASSERT_EQ(host.CreateNew(name.c_str(), handle), 0);
+      EXPECT_EQ(host.Close(handle), 0);
+      EXPECT_EQ(::stat(name.c_str(), &st), 0);
+    } else {
+      EXPECT_EQ(host.CreateNew(name.c_str(), handle), DosPathNotFound);
+      EXPECT_NE(::stat(name.c_str(), &st), 0);
+    }
+  }
+}
+
+// The stack's top is found as the end of the stack's mapping: what is free
+// is the limit less the host's own need and less what lies between that end
+// and the caller (the caller's frame and FreeStackBytes' own, a few dozen
+// bytes), never a page more or less.
+__attribute__((noinline)) uint32_t FreeStackHere(PosixPlatform& host, uintptr_t& here) {
+  here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return host.FreeStackBytes();
+}
+
+uintptr_t EndOfStackMapping() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.size() >= 7 && line.compare(line.size() - 7, 7, "[stack]") == 0) {
+      return std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
+    }
+  }
+  return 0;
+}
+
+TEST(PosixStackTest, TheFreeStackIsCountedFromTheEndOfTheStacksMapping) {
+  constexpr rlim_t Limit = 8 << 20;
+  struct rlimit old = {};
+  ASSERT_EQ(::getrlimit(RLIMIT_STACK, &old), 0);
+  if (old.rlim_max != RLIM_INFINITY && old.rlim_max < Limit) {
+    GTEST_SKIP() << "the hard stack limit is below " << Limit << " bytes";
+  }
+  struct rlimit limit = old;
+  limit.rlim_cur = Limit;
+  ASSERT_EQ(::setrlimit(RLIMIT_STACK, &limit), 0);
+  PosixPlatform host(0, nullptr);
+  ASSERT_EQ(::setrlimit(RLIMIT_STACK, &old), 0);
+  const uintptr_t end = EndOfStackMapping();
+  ASSERT_NE(end, 0u);
+  uintptr_t here = 0;
+  const uint64_t free = FreeStackHere(host, here);
+  ASSERT_LT(here, end);
+  const uint64_t counted = Limit - free - (end - here);
+  EXPECT_GE(counted, PosixPlatform::OwnStackNeed());
+  EXPECT_LT(counted, PosixPlatform::OwnStackNeed() + 256);
+}
+
+// A break that comes between two calls on the system is kept, and the next
+// call hands it to the break routine before it runs.
+TEST(PosixBreakTest, ABreakBetweenCallsGoesToTheRoutineAtTheNextCall) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        PosixPlatform host(0, nullptr);
+        host.InstallHandlers([] { ::_exit(42); }, [] {});
+        ::raise(SIGINT);
+        bool exists = false;
+        host.Exists("ruv.out", exists);
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(42), "");
+}
+
 TEST(PosixBreakTest, AnInheritedIgnoredBreakStaysIgnored) {
   struct sigaction saved = {};
   ::sigaction(SIGINT, nullptr, &saved);

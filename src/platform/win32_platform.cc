@@ -31,6 +31,8 @@ volatile LONG takenOver = 0;
 // The console runs the handler on a new thread for every event; while one
 // runs, the others only leave the break pending.
 volatile LONG handlerBusy = 0;
+// While the end signals are held, a break is only left pending.
+volatile LONG breaksHeld = 0;
 BreakRoutine breakRoutine = nullptr;
 DivideFaultRoutine divideFaultRoutine = nullptr;
 PVOID divideFaultHandler = nullptr;
@@ -48,11 +50,12 @@ bool ClaimBreak() { return InterlockedCompareExchange(&breakPending, 0, 1) == 1;
 
 BOOL WINAPI OnControlEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (Peek(handlersInstalled) == 0) return FALSE;
+  // Held to the end of a run whose line is on the disk: dropped.
+  if (Peek(handlersInstalled) == 0) return Peek(breaksHeld) != 0;
   InterlockedExchange(&breakPending, 1);
   SetEvent(breakEvent);
   // Once a handler runs the program, its own calls notice later breaks.
-  if (Peek(takenOver) != 0 || Peek(inCall) == 0) return TRUE;
+  if (Peek(takenOver) != 0 || Peek(inCall) == 0 || Peek(breaksHeld) != 0) return TRUE;
   if (InterlockedExchange(&handlerBusy, 1) != 0) return TRUE;
   if (SuspendThread(mainThread) == static_cast<DWORD>(-1)) {
     InterlockedExchange(&handlerBusy, 0);
@@ -63,7 +66,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
   CONTEXT registers = {};
   registers.ContextFlags = CONTEXT_CONTROL;
   GetThreadContext(mainThread, &registers);
-  if (Peek(inCall) != 0 && ClaimBreak()) {
+  if (Peek(inCall) != 0 && Peek(breaksHeld) == 0 && ClaimBreak()) {
     InterlockedExchange(&takenOver, 1);
     RunBreakRoutine();
   }
@@ -86,15 +89,17 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
 
 // Runs one call on the system; a break noticed before or after it goes to
 // the break routine instead.
+bool BreakToRun() { return Peek(breakPending) != 0 && Peek(breaksHeld) == 0 && ClaimBreak(); }
+
 template <typename Call>
 BOOL Gated(Call call) {
   InterlockedExchange(&inCall, 1);
-  if (Peek(breakPending) != 0 && ClaimBreak()) RunBreakRoutine();
+  if (BreakToRun()) RunBreakRoutine();
   const BOOL done = call();
   // The code of the call outlives the flag operations.
   const DWORD error = GetLastError();
   InterlockedExchange(&inCall, 0);
-  if (Peek(breakPending) != 0 && ClaimBreak()) RunBreakRoutine();
+  if (BreakToRun()) RunBreakRoutine();
   SetLastError(error);
   return done;
 }
@@ -196,11 +201,21 @@ void Win32Platform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onD
 
 void Win32Platform::RestoreHandlers() {
   if (InterlockedExchange(&handlersInstalled, 0) == 0) return;
-  SetConsoleCtrlHandler(OnControlEvent, FALSE);
+  // Held breaks stay held to the end of the process.
+  if (Peek(breaksHeld) == 0) SetConsoleCtrlHandler(OnControlEvent, FALSE);
   if (divideFaultHandler != nullptr) RemoveVectoredExceptionHandler(divideFaultHandler);
   divideFaultHandler = nullptr;
   breakRoutine = nullptr;
   InterlockedExchange(&breakPending, 0);
+}
+
+void Win32Platform::HoldEndSignals() { InterlockedExchange(&breaksHeld, 1); }
+
+void Win32Platform::ReleaseEndSignals(bool) {
+  // Windows has no other signal that ends a run: the break key is let in
+  // again, one that came meanwhile at once.
+  InterlockedExchange(&breaksHeld, 0);
+  Gated([] { return TRUE; });
 }
 
 uint32_t Win32Platform::FreeStackBytes() {
@@ -320,6 +335,14 @@ uint16_t Win32Platform::Truncate(uint16_t handle) {
   return Gated([&] { return SetEndOfFile(file); }) ? 0 : LastError();
 }
 
+uint16_t Win32Platform::IsStillNamed(uint16_t, const char*, bool& named) {
+  // Files are opened without FILE_SHARE_DELETE: while the handle is open,
+  // no other program can rename the file, put another in its place, or
+  // remove it.
+  named = true;
+  return 0;
+}
+
 uint16_t Win32Platform::Lock(uint16_t handle) {
   const HANDLE file = HandleOf(handle);
   OVERLAPPED from = {};
@@ -339,7 +362,8 @@ uint16_t Win32Platform::Sync(uint16_t handle) {
   // NUL, the console and pipes hold nothing for a disk. NTFS keeps a new
   // file's entry in its directory in the log that the flush writes out.
   if (!IsDiskFile(file)) return 0;
-  return Gated([&] { return FlushFileBuffers(file); }) ? 0 : LastError();
+  if (Gated([&] { return FlushFileBuffers(file); })) return 0;
+  return IsRoomExhaustedWin32(GetLastError()) ? NoRoomAtSync : LastError();
 }
 
 uint16_t Win32Platform::Identify(uint16_t handle, FileIdentity& identity) {

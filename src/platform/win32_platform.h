@@ -19,6 +19,8 @@ class Win32Platform final : public Platform {
   void WriteStandardText(const char* text, uint16_t count) override;
   void InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) override;
   void RestoreHandlers() override;
+  void HoldEndSignals() override;
+  void ReleaseEndSignals(bool asBreaks) override;
   uint32_t FreeStackBytes() override;
 
   uint16_t Open(const char* name, OpenAccess access, uint16_t& handle) override;
@@ -28,6 +30,7 @@ class Win32Platform final : public Platform {
   uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
+  uint16_t IsStillNamed(uint16_t handle, const char* name, bool& named) override;
   uint16_t Lock(uint16_t handle) override;
   uint16_t Sync(uint16_t handle) override;
   uint16_t Identify(uint16_t handle, FileIdentity& identity) override;

@@ -22,14 +22,16 @@ constexpr ShortString StandardName{};
 
 // Set once a break end has begun, and never cleared.
 bool breakEndBegun = false;
+// The code a break ends the run with.
+uint16_t breakCode = BreakCode;
 
 // A break during the end sequence starts it over as a break end; a break
 // during that one changes nothing but how soon the process ends, so it ends
 // at once, and no flood of breaks can nest the handler deeper.
 void BreakHandler() {
-  if (breakEndBegun) Host().Exit(static_cast<uint8_t>(BreakCode));
+  if (breakEndBegun) Host().Exit(static_cast<uint8_t>(breakCode));
   breakEndBegun = true;
-  EndRun(BreakCode);
+  EndRun(breakCode);
 }
 
 void DivideFaultHandler() { FailRun(DivideFaultCode, DivideFaultLocation); }
@@ -39,6 +41,9 @@ void DivideFaultHandler() { FailRun(DivideFaultCode, DivideFaultLocation); }
   // is read by nothing.
   CloseTextFile(StandardInput);
   CloseTextFile(StandardOutput);
+  // A run that ends with 0 has done its work: no signal may end it with
+  // another status once the host's handlers are back.
+  if (code == 0) Host().HoldEndSignals();
   Host().RestoreHandlers();
   if (where != NoLocation) WriteRunErrorReport(code, where);
   Host().Exit(static_cast<uint8_t>(code));
@@ -50,6 +55,7 @@ void DivideFaultHandler() { FailRun(DivideFaultCode, DivideFaultLocation); }
 void StartRun() {
   PendingIoError = 0;
   breakEndBegun = false;
+  breakCode = BreakCode;
   StandardInput = {};
   StandardOutput = {};
   Host().InstallHandlers(BreakHandler, DivideFaultHandler);
@@ -72,6 +78,8 @@ void CheckStackRoom(uint16_t size) {
 void CheckIo(FailLocation where) {
   if (PendingIoError != 0) FailRun(PendingIoError, where);
 }
+
+void EndBreaksWith(uint16_t code) { breakCode = code; }
 
 void EndRun(uint16_t code) { EndSequence(code, NoLocation); }
 

@@ -26,7 +26,13 @@ void CheckStackRoom(uint16_t size);
 // with the code, still pending, and the given place of the check.
 void CheckIo(FailLocation where);
 
-// The end sequence with no location: no report.
+// From now on a break ends the run with this code instead of 255: 0 once
+// the run's work is done and on the disk.
+void EndBreaksWith(uint16_t code);
+
+// The end sequence with no location: no report; a run ending with 0 holds
+// the end signals (Platform::HoldEndSignals) from before the host's
+// handlers are put back to the end.
 [[noreturn]] void EndRun(uint16_t code);
 
 // The end sequence with the place of a failed check: the run-error report

@@ -11,52 +11,62 @@ namespace {
 constexpr uint8_t EndOfFileMark = 26;
 
 // Sets the position where appended text goes: on the first end-of-file mark
-// in the last 128 bytes, cutting the file there, or else at the end.
-// Failures here are not reported, with one exception: when no step could
-// put the position at the mark or at the end, the text would overwrite
-// bytes before the mark, so that code is returned and the open fails.
+// in the last 128 bytes, or else at the end. The file is not cut here:
+// only the first write of the text cuts it, so that a run that writes
+// nothing leaves it as it was. Any step that fails leaves the append point
+// unknown (text after a mark unread would be lost to the next run's cut),
+// and its code fails the open.
 uint16_t SeekAppendPoint(TextFile& file) {
   Platform& host = Host();
   uint32_t size = 0;
   uint16_t code = host.Seek(file.handle, 0, SeekOrigin::End, size);
   if (code != 0) return code;
 
-  uint32_t start = size > file.bufferSize ? size - file.bufferSize : 0;
+  const uint32_t start = size > file.bufferSize ? size - file.bufferSize : 0;
   uint32_t position = 0;
+  code = host.Seek(file.handle, static_cast<int32_t>(start), SeekOrigin::Start, position);
+  if (code != 0) return code;
+  // The whole last block, however many reads it takes; a read of nothing
+  // is the end, where the position then is.
   uint16_t got = 0;
-  if (host.Seek(file.handle, static_cast<int32_t>(start), SeekOrigin::Start, position) == 0 &&
-      host.Read(file.handle, file.ownBuffer, file.bufferSize, got) != 0) {
-    got = 0;
-  }
+  do {
+    uint16_t piece = 0;
+    code = host.Read(file.handle, file.ownBuffer + got, file.bufferSize - got, piece);
+    if (code != 0) return code;
+    if (piece == 0) break;
+    got = static_cast<uint16_t>(got + piece);
+  } while (got < size - start);
 
   for (uint16_t i = 0; i < got; ++i) {
     if (file.ownBuffer[i] != EndOfFileMark) continue;
-    if (host.Seek(file.handle, static_cast<int32_t>(start + i), SeekOrigin::Start, position) == 0) {
-      // Even when the cut fails, new text goes on the mark, over what the
-      // cut would have dropped.
-      host.Truncate(file.handle);
-      return 0;
-    }
-    return host.Seek(file.handle, 0, SeekOrigin::End, position);
+    code = host.Seek(file.handle, static_cast<int32_t>(start + i), SeekOrigin::Start, position);
+    if (code != 0) return code;
+    file.textStart = start + i;
+    file.cutAfterText = true;
+    return 0;
   }
-
-  // A whole read of the last block leaves the position at the end; anything
-  // less (a refused seek or read) does not.
-  if (got == size - start) return 0;
-  return host.Seek(file.handle, 0, SeekOrigin::End, position);
+  file.textStart = start + got;
+  return 0;
 }
 
 // A named disk file opened for writing is held under an exclusive lock
 // from its open to its close, and only once the lock is held is the place
 // of the new text found: at the append point, or at the end of a file just
 // created, which another program may have appended to before the lock.
-uint16_t TakeForWriting(TextFile& file) {
+// Another program may also have put another file in the name's place, or
+// taken it away, while this one waited: named is then false, and nothing
+// more is done with the handle.
+uint16_t TakeForWriting(TextFile& file, bool& named) {
   Platform& host = Host();
   uint16_t code = host.Lock(file.handle);
   if (code != 0) return code;
+  code = host.IsStillNamed(file.handle, file.name, named);
+  if (code != 0 || !named) return code;
   if (file.mode == TextMode::Appending) return SeekAppendPoint(file);
   uint32_t position = 0;
-  return host.Seek(file.handle, 0, SeekOrigin::End, position);
+  code = host.Seek(file.handle, 0, SeekOrigin::End, position);
+  file.textStart = position;
+  return code;
 }
 
 void OpenTextFile(TextFile& file, TextMode requested) {
@@ -70,6 +80,8 @@ void OpenTextFile(TextFile& file, TextMode requested) {
   file.bufferPos = 0;
   file.bufferEnd = 0;
   file.bytesWritten = 0;
+  file.textStart = 0;
+  file.cutAfterText = false;
   uint16_t code = file.openRoutine(file);
   if (code != 0) {
     PendingIoError = code;
@@ -98,6 +110,19 @@ void TakeBack(TextFile& file, uint32_t count) {
   }
 }
 
+// The cut at the end-of-file mark, once text is on it. When it fails, the
+// text stays on the mark, over what the cut would have dropped, and nothing
+// is reported.
+void CutAfterText(TextFile& file) {
+  if (!file.cutAfterText) return;
+  file.cutAfterText = false;
+  Host().Truncate(file.handle);
+}
+
+// The open of OpenTextHandleChecked, once; sets named false, and closes
+// the handle, when the name turned out to hold another file.
+uint16_t OpenHandleOnce(TextFile& file, HandleCheck check, bool& named);
+
 }  // namespace
 
 void CallRoutine(TextRoutine routine, TextFile& file) {
@@ -113,6 +138,8 @@ void BindTextFile(TextFile& file, const ShortString& name) {
   file.bufferPos = 0;
   file.bufferEnd = 0;
   file.bytesWritten = 0;
+  file.textStart = 0;
+  file.cutAfterText = false;
   file.buffer = file.ownBuffer;
   file.openRoutine = OpenTextHandle;
   file.transferRoutine = nullptr;
@@ -145,6 +172,23 @@ void CloseTextFile(TextFile& file) {
 uint16_t OpenTextHandle(TextFile& file) { return OpenTextHandleChecked(file, nullptr); }
 
 uint16_t OpenTextHandleChecked(TextFile& file, HandleCheck check) {
+  // A name that never holds the file just opened (a file system whose
+  // names and handles disagree) would be opened for ever.
+  constexpr int MostOpens = 16;
+  for (int opens = 1;; ++opens) {
+    bool same = true;
+    const uint16_t code = OpenHandleOnce(file, check, same);
+    if (code != 0 || same) return code;
+    if (opens == MostOpens) return DosGeneralFailure;
+    // The file now under the name is appended to; a name that went away
+    // is then not found.
+    file.mode = TextMode::Appending;
+  }
+}
+
+namespace {
+
+uint16_t OpenHandleOnce(TextFile& file, HandleCheck check, bool& same) {
   Platform& host = Host();
   const bool named = file.name[0] != '\0';
   file.handle = 0;
@@ -180,11 +224,11 @@ uint16_t OpenTextHandleChecked(TextFile& file, HandleCheck check) {
       file.flushRoutine = WriteBufferToDevice;
     } else {
       if (named) {
-        code = TakeForWriting(file);
+        code = TakeForWriting(file, same);
       } else if (file.mode == TextMode::Appending) {
         code = SeekAppendPoint(file);
       }
-      if (code != 0) {
+      if (code != 0 || !same) {
         if (file.handle >= FirstOwnHandle) host.Close(file.handle);
         return code;
       }
@@ -197,6 +241,8 @@ uint16_t OpenTextHandleChecked(TextFile& file, HandleCheck check) {
   return 0;
 }
 
+}  // namespace
+
 uint16_t FillBuffer(TextFile& file) {
   uint16_t got = 0;
   uint16_t code = Host().Read(file.handle, file.buffer, file.bufferSize, got);
@@ -207,11 +253,21 @@ uint16_t FillBuffer(TextFile& file) {
 
 uint16_t WriteBufferToFile(TextFile& file) {
   uint16_t count = file.bufferPos;
+  // A file position is 32 bits wide: text that would carry a named file
+  // past the last position that can be named goes nowhere, as text with no
+  // room on the disk, and the next run can still find the file's end.
+  if (file.name[0] != '\0' && uint64_t{file.textStart} + file.bytesWritten + count > UINT32_MAX) {
+    file.bufferPos = 0;
+    return IoShortWrite;
+  }
   uint16_t written = 0;
   uint16_t code = WriteBuffer(file, written);
   file.bytesWritten += written;
   if (code != 0) return code;
-  if (written == count) return 0;
+  if (written == count) {
+    if (written != 0) CutAfterText(file);
+    return 0;
+  }
   // A file the program opened itself is cut back to its length before the
   // write: the part of a score line that fitted would run into the line of
   // the next run. Nothing is reported if that fails too.

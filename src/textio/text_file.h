@@ -45,6 +45,12 @@ struct TextFile {
   // Bytes this open has put in a named file, taken back when they cannot
   // be put on the device.
   uint32_t bytesWritten;
+  // Where this open's text begins in a file opened for writing: at its end,
+  // or on an end-of-file mark.
+  uint32_t textStart;
+  // The text begins on an end-of-file mark: the file is cut at the end of
+  // the first bytes written there, and only then.
+  bool cutAfterText;
   char name[NameCapacity];  // at most 79 characters and a 0
   uint8_t ownBuffer[BufferCapacity];
 };
@@ -57,15 +63,19 @@ void BindTextFile(TextFile& file, const ShortString& name);
 // The three opens close a file that is open first, then open it. They can
 // leave 102, a host error, or any code from that close. A named file opened
 // for writing is locked against every other program's writer until it is
-// closed. CreateForWriting makes a new file only: it leaves 80 when the
-// name exists.
+// closed; when, once the lock is held, its name holds another file, that
+// one is opened for appending instead. CreateForWriting makes a new file
+// only: it leaves 80 when the name exists. OpenForAppending finds where the
+// text goes (the first end-of-file mark in the last 128 bytes, or the end)
+// or fails with the code of the step that could not tell.
 void OpenForReading(TextFile& file);
 void CreateForWriting(TextFile& file);
 void OpenForAppending(TextFile& file);
 
 // Writes out what a file open for writing buffers, puts it on the device,
 // closes the handle (never 0 to 4) and leaves the file Closed. Can leave
-// 103, 101 or a host error.
+// 103, 101 (no room on the disk, or a size past what a 32-bit position
+// names) or a host error.
 void CloseTextFile(TextFile& file);
 
 // The routines installed in the slots.

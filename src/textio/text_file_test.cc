@@ -185,8 +185,8 @@ TEST_F(TextFileTest, AFileWrittenIsLockedFromItsOpenAndSyncedBeforeItsClose) {
   Bytes("s.txt") = "10\r\n";
   TextFile& f = Bound("s.txt");
   OpenForAppending(f);
-  EXPECT_EQ(Ops(),
-            (std::vector<Op>{Op::Open, Op::DeviceQuery, Op::Lock, Op::Seek, Op::Seek, Op::Read}));
+  EXPECT_EQ(Ops(), (std::vector<Op>{Op::Open, Op::DeviceQuery, Op::Lock, Op::StillNamed, Op::Seek,
+                                    Op::Seek, Op::Read}));
   fake.calls.clear();
   WriteText(f, Text("5"), 0);
   CloseTextFile(f);
@@ -200,7 +200,8 @@ TEST_F(TextFileTest, AFileWrittenIsLockedFromItsOpenAndSyncedBeforeItsClose) {
   fake.appearingBytes = "15\r\n";
   TextFile& created = Bound("new.txt");
   CreateForWriting(created);
-  EXPECT_EQ(Ops(), (std::vector<Op>{Op::CreateNew, Op::DeviceQuery, Op::Lock, Op::Seek}));
+  EXPECT_EQ(Ops(),
+            (std::vector<Op>{Op::CreateNew, Op::DeviceQuery, Op::Lock, Op::StillNamed, Op::Seek}));
   WriteText(created, Text("5"), 0);
   CloseTextFile(created);
   EXPECT_EQ(PendingIoError, 0);
@@ -264,18 +265,66 @@ TEST_F(TextFileTest, AppendingCutsAtTheFirstMarkInTheLast128Bytes) {
   }
 }
 
-// The search looks only at the bytes its read gave: a short read leaves the
-// rest of the buffer as it was, and a mark there is none of the file's.
-TEST_F(TextFileTest, AppendingLooksOnlyAtTheBytesItRead) {
-  Bytes("s.txt") = "abcdef";
-  fake.readPiece = 2;
+// The search reads the whole last block, however many reads it takes, and
+// looks only at the bytes they gave: a mark left in the buffer by an
+// earlier use of the record is none of the file's.
+TEST_F(TextFileTest, AppendingReadsTheWholeLastBlockAndLooksOnlyAtWhatItRead) {
+  struct Case {
+    const char* what;
+    std::string before;
+    uint16_t piece;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"no mark, two bytes a read", "abcdef", 2, "abcdef5"},
+      {"a mark in the last read", "10\r\n\x1a", 1, "10\r\n5"},
+      {"a mark in the last read of a long file", std::string(200, 'a') + "\x1a\x1a", 3,
+       std::string(200, 'a') + "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes("s.txt") = c.before;
+    fake.readPiece = c.piece;
+    TextFile& f = Bound("s.txt");
+    f.ownBuffer[2] = 0x1A;
+    OpenForAppending(f);
+    ASSERT_EQ(PendingIoError, 0);
+    WriteWholeNumber(f, 5, 0);
+    CloseTextFile(f);
+    EXPECT_EQ(Held("s.txt"), c.after);
+  }
+}
+
+// The file is cut at its mark only by the first write of the text: a file
+// opened and closed with nothing written keeps its marks, byte for byte.
+TEST_F(TextFileTest, TheMarkIsCutOnlyWhereTextIsWritten) {
+  const std::string before = "10\r\n\x1a\x1a tail";
+  Bytes("s.txt") = before;
   TextFile& f = Bound("s.txt");
-  f.ownBuffer[2] = 0x1A;  // left there by an earlier use of the record
   OpenForAppending(f);
   ASSERT_EQ(PendingIoError, 0);
-  WriteWholeNumber(f, 5, 0);
+  EXPECT_EQ(fake.CountOf(Op::Truncate), 0u);
   CloseTextFile(f);
-  EXPECT_EQ(Held("s.txt"), "abcdef5");
+  EXPECT_EQ(Held("s.txt"), before);
+
+  // A write that fails writes nothing, and cuts nothing either.
+  OpenForAppending(f);
+  WriteText(f, Text("5\r\n"), 0);
+  fake.fault = {fake.CallCount() + 1, DosWriteFault, false};
+  CloseTextFile(f);
+  EXPECT_EQ(PendingIoError, DosWriteFault);
+  EXPECT_EQ(Held("s.txt"), before);
+  PendingIoError = 0;
+
+  // The cut comes after the text is on the mark.
+  fake.calls.clear();
+  OpenForAppending(f);
+  WriteText(f, Text("5"), 0);
+  CloseTextFile(f);
+  EXPECT_EQ(Held("s.txt"), "10\r\n5");
+  const std::vector<Op> ops = Ops();
+  const std::vector<Op> closing(ops.end() - 4, ops.end());
+  EXPECT_EQ(closing, (std::vector<Op>{Op::Write, Op::Truncate, Op::Sync, Op::Close}));
 }
 
 TEST_F(TextFileTest, AppendingToADeviceMakesNoSearch) {
@@ -289,16 +338,20 @@ TEST_F(TextFileTest, AppendingToADeviceMakesNoSearch) {
   EXPECT_EQ(Held("con"), "ab\r\n");
 }
 
-// A failure of any call made while the append point is sought is not
-// reported, and no byte before the cut is ever overwritten; a lock that
-// cannot be had fails the open.
-TEST_F(TextFileTest, FailuresWhileSeekingTheAppendPointLoseNoByte) {
+// A failure of any call made while the append point is sought (the seek
+// to the end, to the last block, its read, the seek to the mark) or of the
+// check of the name after the lock fails the open with its code: a mark
+// left unfound would take the next run's cut, and the text with it. The
+// file is left as it was, and the handle opened is closed again. Only a
+// failed device query is no failure: the file is taken as no device.
+TEST_F(TextFileTest, FailuresWhileSeekingTheAppendPointFailTheOpenAndChangeNothing) {
   const std::string before = "10\r\n5\r\n\x1a\x1a";
   Bytes("s.txt") = before;
   OpenForAppending(Bound("s.txt"));
-  const uint32_t calls = fake.CountOf(Op::Seek) + fake.CountOf(Op::Read) +
-                         fake.CountOf(Op::Truncate) + 3;  // open, device query, lock
-  ASSERT_EQ(calls, fake.CallCount());
+  const uint32_t calls = fake.CallCount();
+  ASSERT_EQ(calls, fake.CountOf(Op::Seek) + fake.CountOf(Op::Read) + 4)
+      << fake.Log();  // the open, the device query, the lock, the name's check
+  const std::vector<Op> clean = Ops();
 
   for (uint32_t k = 2; k <= calls; ++k) {
     for (bool fromThenOn : {false, true}) {
@@ -310,24 +363,53 @@ TEST_F(TextFileTest, FailuresWhileSeekingTheAppendPointLoseNoByte) {
       fake.fault = {k, DosGeneralFailure, fromThenOn};
       TextFile& f = Bound("s.txt");
       OpenForAppending(f);
-      if (PendingIoError != 0) {
-        // Only when the position could be put nowhere safe; the handle it
-        // opened is closed again.
-        EXPECT_EQ(f.mode, TextMode::Closed);
-        EXPECT_EQ(Held("s.txt"), before);
-        EXPECT_EQ(fake.CountOf(Op::Close), 1u) << fake.Log();
+      if (clean[k - 1] == Op::DeviceQuery && !fromThenOn) {
+        EXPECT_EQ(PendingIoError, 0);
         continue;
       }
-      fake.fault = {};
-      WriteText(f, Text("7\r\n"), 0);
-      CloseTextFile(f);
-      const std::string after = Held("s.txt").value_or("<none>");
-      const bool cut = after == "10\r\n5\r\n7\r\n";
-      const bool appended = after.rfind(before, 0) == 0 && after.size() == before.size() + 3 &&
-                            after.substr(before.size()) == "7\r\n";
-      EXPECT_TRUE(cut || appended) << after << '\n' << fake.Log();
+      EXPECT_EQ(PendingIoError, DosGeneralFailure);
+      EXPECT_EQ(f.mode, TextMode::Closed);
+      EXPECT_EQ(Held("s.txt"), before);
+      EXPECT_EQ(fake.CountOf(Op::Close), 1u) << fake.Log();
+      EXPECT_EQ(fake.CountOf(Op::Write) + fake.CountOf(Op::Truncate), 0u);
     }
   }
+}
+
+// A name that holds another file once the lock is held: the handle is let
+// go, and the file under the name opened (for appending) and locked in its
+// place; a name that never holds the file opened fails the open with 31
+// after 16 opens, and nothing is written.
+TEST_F(TextFileTest, AFileReplacedUnderItsNameIsOpenedAgain) {
+  for (const bool created : {false, true}) {
+    SCOPED_TRACE(created ? "created" : "appended to");
+    fake = FakePlatform{};
+    UseHost(fake);
+    PendingIoError = 0;
+    if (!created) Bytes("s.txt") = "10\r\n";
+    fake.replacedChecks = 2;
+    TextFile& f = Bound("s.txt");
+    created ? CreateForWriting(f) : OpenForAppending(f);
+    ASSERT_EQ(PendingIoError, 0) << fake.Log();
+    EXPECT_EQ(fake.CountOf(Op::Lock), 3u);
+    EXPECT_EQ(fake.CountOf(Op::Close), 2u);
+    EXPECT_EQ(fake.CountOf(Op::Open), created ? 2u : 3u);
+    WriteText(f, Text("5"), 0);
+    CloseTextFile(f);
+    EXPECT_EQ(Held("s.txt"), created ? "5" : "10\r\n5");
+  }
+  fake = FakePlatform{};
+  UseHost(fake);
+  PendingIoError = 0;
+  Bytes("s.txt") = "10\r\n";
+  fake.replacedChecks = 1000;
+  TextFile& f = Bound("s.txt");
+  OpenForAppending(f);
+  EXPECT_EQ(PendingIoError, DosGeneralFailure);
+  EXPECT_EQ(fake.CountOf(Op::Open), 16u);
+  EXPECT_EQ(fake.CountOf(Op::Close), 16u);
+  EXPECT_EQ(f.mode, TextMode::Closed);
+  EXPECT_EQ(Held("s.txt"), "10\r\n");
 }
 
 // What fitted of a short write to a named file is taken back, so that no

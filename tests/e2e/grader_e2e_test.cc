@@ -160,6 +160,32 @@ TEST(E2eScoreFile, AppendsAfterTheTextOrAtAnEndOfFileMarkInTheLastBlock) {
   }
 }
 
+// A new score file may be read and written by everyone the umask lets, and
+// always by its owner, so that the next run of the same user may append.
+TEST(E2eScoreFile, ANewOneHasTheModesTheUmaskLeavesAndItsOwnersWriteBit) {
+  if (OnWindows()) GTEST_SKIP() << "Windows files have no modes";
+  const struct {
+    const char* umask;
+    fs::perms mode;
+  } cases[] = {{"000", fs::perms(0666)},
+               {"022", fs::perms(0644)},
+               {"077", fs::perms(0600)},
+               {"277", fs::perms(0600)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("umask ") + c.umask);
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}});
+
+    const Outcome r = s.Run(RunOptions{
+        .args = {"3", "Ion"},
+        .wrapper = {"sh", "-c", std::string("umask ") + c.umask + " && exec \"$@\"", "sh"}});
+
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), "5\r\n");
+    EXPECT_EQ(fs::status(s.work() / "PUNCTAJ.TXT").permissions(), c.mode);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The command line
 
@@ -407,11 +433,11 @@ TEST(E2eFailures, EndWithTheCodeAndOneReportAndLeaveNoScoreLine) {
        106,
        Report(106, ContestantReadSite),
        {{"3.OUT", "4\r\n"}, {"ruv.out", "2147483648"}, {"PUNCTAJ.TXT", "15\r\n"}}},
-      {"the opening already cut the mark away",
+      {"a failed run leaves the marks as they were",
        {{"3.OUT", "4\r\n"}, {"ruv.out", "abc"}, {"PUNCTAJ.TXT", "15\r\n" + Mark + "0\r\n"}},
        106,
        Report(106, ContestantReadSite),
-       {{"3.OUT", "4\r\n"}, {"ruv.out", "abc"}, {"PUNCTAJ.TXT", "15\r\n"}}},
+       {{"3.OUT", "4\r\n"}, {"ruv.out", "abc"}, {"PUNCTAJ.TXT", "15\r\n" + Mark + "0\r\n"}}},
       {"reference not a number",
        {{"3.OUT", "four\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}},
        106,
@@ -558,6 +584,45 @@ TEST(E2eStandardOutput, OutputThatCannotBeWrittenDoesNotChangeTheEnd) {
       const Outcome r = s.Run(c.options);
       EXPECT_EQ(r.status, 106) << r;
       EXPECT_EQ(s.Contents(), before);
+    }
+  }
+}
+
+// The grader started with one standard handle closed: none of the files it
+// opens takes that handle's place (the score file would otherwise be
+// refused, or the verdict land in it), what it prints goes wherever standard
+// output points or nowhere when that is the closed one, and nothing goes to
+// standard error.
+TEST(E2eStandardHandles, OneClosedAtTheStartIsNeverAFilesHandle) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    int status;
+    std::string out;
+    std::string score;
+  };
+  const Case cases[] = {
+      {"verdict", "4\r\n", 0, Correct("Ion", 3, 5), "15\r\n5\r\n"},
+      {"run error", "x\r\n", 106, Report(106, ContestantReadSite), "15\r\n"},
+  };
+  for (const int closed : {0, 1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", handle " + std::to_string(closed) + " closed");
+      Scratch s;
+      const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", c.answer}, {"PUNCTAJ.TXT", "15\r\n"}};
+      s.PutAll(before);
+      // The shell sends standard error to a side file, then closes one handle.
+      const std::string redirections = "2>\"$0\" " + std::to_string(closed) + ">&-";
+      RunOptions options{
+          .args = {"3", "Ion"},
+          .wrapper = {"sh", "-c", "exec \"$@\" " + redirections, s.side("stderr").string()}};
+
+      const Outcome r = s.Run(options);
+
+      EXPECT_EQ(r.status, c.status) << r;
+      EXPECT_EQ(r.out, closed == 1 ? "" : c.out);
+      EXPECT_EQ(ReadBytes(s.side("stderr")), "");
+      EXPECT_EQ(s.Contents(), With(before, "PUNCTAJ.TXT", c.score));
     }
   }
 }

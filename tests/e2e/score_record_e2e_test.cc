@@ -56,10 +56,11 @@ TEST(E2eRecord, AFailedSyncOrLookupLeavesNoLineAndReportsTheFailure) {
        Correct3 + Report(5, CorrectScoreCloseSite)},
       {"failing device at the sync", existing, "fdatasync:error=EIO", 31,
        Correct3 + Report(31, CorrectScoreCloseSite)},
-      {"full disk at the sync", existing, "fdatasync:error=ENOSPC", 31,
-       Correct3 + Report(31, CorrectScoreCloseSite)},
-      {"quota at the sync", existing, "fdatasync:error=EDQUOT", 31,
-       Correct3 + Report(31, CorrectScoreCloseSite)},
+      // A full disk reads the same wherever it is found.
+      {"full disk at the sync", existing, "fdatasync:error=ENOSPC", 101,
+       Correct3 + Report(101, CorrectScoreCloseSite)},
+      {"quota at the sync", existing, "fdatasync:error=EDQUOT", 101,
+       Correct3 + Report(101, CorrectScoreCloseSite)},
       {"failing directory while the answer is looked up ignoring case",
        {{"3.OUT", "4\r\n"}, {"RUV.OUT", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}},
        "getdents64:error=EIO",
@@ -334,6 +335,347 @@ TEST(E2eRecord, ADirectoryThatCannotBeListedStillGetsItsScoreFile) {
   EXPECT_EQ(first.out, Correct3);
   EXPECT_EQ(second.status, 0) << second;
   EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), "5\r\n5\r\n");
+}
+
+// Words that run the grader under strace, the faults falling on the score
+// file's calls only.
+std::vector<std::string> InjectingOnScore(const Scratch& s,
+                                          std::initializer_list<std::string> faults) {
+  std::vector<std::string> words = Injecting(faults);
+  words.insert(words.begin() + 1, {"-P", (s.work() / "PUNCTAJ.TXT").string()});
+  return words;
+}
+
+// A score file ending in end-of-file marks whose last block cannot be read,
+// or whose seek to that block or to the mark fails: where the line goes is
+// not known for certain (after the marks, the next run's cut would drop
+// it), so nothing is written and the run ends with the failing call's code.
+TEST(E2eRecord, AnAppendPointNotFoundForCertainTakesNoLine) {
+  if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const Files before = {
+      {"3.OUT", "42\r\n"}, {"ruv.out", "42\r\n"}, {"PUNCTAJ.TXT", "5\r\n\x1a\x1a"}};
+  struct Case {
+    const char* what;
+    std::string fault;
+    int status;
+  };
+  const Case cases[] = {
+      {"the read of the last block fails", "read:error=EIO:when=1", 31},
+      {"the read of the last block is interrupted", "read:error=EINTR:when=1", 31},
+      {"the seek to the last block fails", "lseek:error=EIO:when=2", 31},
+      {"the seek to the mark fails", "lseek:error=ESPIPE:when=3", 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.PutAll(before);
+    const Outcome r =
+        s.Run(RunOptions{.args = {"3", "A"}, .wrapper = InjectingOnScore(s, {c.fault})});
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, Report(c.status, ScoreOpenSite));
+    EXPECT_EQ(s.Contents(), before);
+    // The next run finds the mark and puts its line there.
+    const Outcome next = s.Run({"3", "A"});
+    EXPECT_EQ(next.status, 0) << next;
+    EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), "5\r\n5\r\n");
+  }
+}
+
+// A run that fails before its line is written leaves a score file that
+// ends in marks as it was, byte for byte: the marks are cut only where a
+// line then goes.
+TEST(E2eRecord, AFailedRunLeavesTheMarksOfTheScoreFile) {
+  if (OnWindows()) GTEST_SKIP() << "Wine reports the Linux limits as a general failure";
+  const std::string marked = "5\r\n\x1a\x1a";
+  struct Case {
+    const char* what;
+    std::string answer;
+    Limit limit;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"an answer that is no number", "abc\r\n", Limit{RLIMIT_NOFILE, 64}, 106,
+       Report(106, ContestantReadSite)},
+      {"no handle for the answer", "42\r\n", Limit{RLIMIT_NOFILE, 5}, 4,
+       Report(4, ContestantOpenSite)},
+      // Room for the bytes of the line over the marks less one.
+      {"no room for the line", "42\r\n", Limit{RLIMIT_FSIZE, 5}, 101,
+       Correct("A", 3, 5) + Report(101, CorrectScoreCloseSite)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    const Files before = {{"3.OUT", "42\r\n"}, {"ruv.out", c.answer}, {"PUNCTAJ.TXT", marked}};
+    s.PutAll(before);
+    const Outcome r = s.Run(RunOptions{.args = {"3", "A"}, .limit = c.limit});
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(s.Contents(), before);
+  }
+}
+
+// A file position is 32 bits wide: a line that would carry the score file
+// past the last position that can be named is not written (101), and the
+// next run can still find the file's end. A file that ends exactly at that
+// position takes its line.
+TEST(E2eRecord, ALineThatWouldCarryTheScoreFilePast32BitsIsNotWritten) {
+  constexpr off_t Last = 4294967295;  // the last position a 32-bit number names
+  struct Case {
+    const char* what;
+    off_t size;
+    int status;
+    off_t after;
+  };
+  const Case cases[] = {
+      {"the line ends past the last position", Last - 1, 101, Last - 1},
+      {"the line ends at the last position", Last - 3, 0, Last},
+      {"the file ends at the last position", Last, 101, Last},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.PutAll({{"3.OUT", "42\r\n"}, {"ruv.out", "42\r\n"}});
+    const fs::path score = s.work() / "PUNCTAJ.TXT";
+    WriteBytes(score, "");
+    ASSERT_EQ(::truncate(score.c_str(), c.size), 0) << std::strerror(errno);
+    const Outcome r = s.Run({"3", "A"});
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out,
+              Correct("A", 3, 5) + (c.status == 0 ? "" : Report(c.status, CorrectScoreCloseSite)));
+    EXPECT_EQ(fs::file_size(score), static_cast<uintmax_t>(c.after));
+    if (c.status == 0) {
+      const int fd = ::open(score.c_str(), O_RDONLY);
+      char tail[3] = {};
+      EXPECT_EQ(::pread(fd, tail, 3, Last - 3), 3);
+      ::close(fd);
+      EXPECT_EQ(std::string(tail, 3), "5\r\n");
+    }
+  }
+}
+
+// The signals that end a run, arriving between the score line's write and
+// the close (strace sends them as the call starts): they are held, and the
+// line and the exit status agree. Once the line is on the disk, the run
+// ends with 0 and the verdict, which standard output (a pipe here) still
+// held in its buffer when the break came, is written out. When the close
+// fails and takes the line back, the run ends as the signal ends it.
+TEST(E2eRecord, ASignalAfterTheScoreLinesWriteLeavesALineOnlyWithStatus0) {
+  if (OnWindows()) GTEST_SKIP() << "strace sends signals to Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    std::string fault;
+    int status;  // -1: ended by the signal
+    int killedBy;
+    bool kept;
+  };
+  std::vector<Case> cases;
+  for (const char* call : {"write", "fdatasync", "close"}) {
+    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT"}) {
+      cases.push_back({std::string(call) + ":signal=" + signal, 0, 0, true});
+    }
+  }
+  // The sync fails: the line is taken back.
+  cases.push_back({"fdatasync:error=EIO:signal=SIGTERM", -1, SIGTERM, false});
+  cases.push_back({"fdatasync:error=EIO:signal=SIGHUP", -1, SIGHUP, false});
+  cases.push_back({"fdatasync:error=EIO:signal=SIGINT", 255, 0, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});
+    const Outcome r =
+        s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = InjectingOnScore(s, {c.fault})});
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.killedBy, c.killedBy) << r;
+    if (c.status >= 0) {
+      EXPECT_EQ(r.out, Correct3);
+    }
+    EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), c.kept ? "15\r\n5\r\n" : "15\r\n");
+  }
+}
+
+// A run whose line is on the disk and whose verdict cannot be written out
+// (a pipe full to the brim, its reader gone quiet) is not held there by the
+// signals that end runs: each of them ends it at once, with 0, the line
+// kept.
+TEST(E2eRecord, ASignalWhileTheVerdictCannotBeWrittenEndsAGradedRunWith0) {
+  if (OnWindows() || GraderCommand().size() != 1) GTEST_SKIP() << "the Linux grader itself only";
+  const std::string grader = fs::absolute(GraderCommand().front()).string();
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(signal));
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});
+    const std::string work = s.work().string();
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string block(4096, 'x');
+    while (::write(out[1], block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(::fcntl(out[1], F_SETFL, 0), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::dup2(out[1], 1) < 0 || ::chdir(work.c_str()) != 0) ::_exit(120);
+      ::execl(grader.c_str(), grader.c_str(), "3", "Ion", static_cast<char*>(nullptr));
+      ::_exit(121);
+    }
+    ::close(out[1]);
+    // The line is written before the verdict; the grader is then held at
+    // the verdict's write. A signal that comes before that write (the sync
+    // may take long on a loaded disk) ends the run as a break, whose write
+    // of the verdict blocks in turn: the next signal ends it at once.
+    for (int i = 0; i < 400 && ReadBytes(s.work() / "PUNCTAJ.TXT") != "15\r\n5\r\n"; ++i) {
+      ::usleep(10 * 1000);
+    }
+    const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
+    for (int i = 0; i < 200 && ReadBytes(wchan).find("pipe") == std::string::npos; ++i) {
+      ::usleep(10 * 1000);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 40 && done == 0; ++i) {
+      ::kill(child, signal);
+      ::usleep(50 * 1000);
+      done = ::waitpid(child, &status, WNOHANG);
+    }
+    ::close(out[0]);
+    if (done == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      FAIL() << "the grader stayed at the verdict's write";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), "15\r\n5\r\n");
+  }
+}
+
+// Whether /proc/locks shows a process waiting for a lock on the file.
+bool SomeoneWaitsToLock(const fs::path& file) {
+  struct stat status = {};
+  if (::stat(file.c_str(), &status) != 0) return false;
+  const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+  const std::string locks = ReadBytes("/proc/locks");
+  size_t at = 0;
+  while ((at = locks.find("->", at)) != std::string::npos) {
+    const size_t end = locks.find('\n', at);
+    if (locks.substr(at, end - at).find(inode) != std::string::npos) return true;
+    at = end;
+  }
+  return false;
+}
+
+// Another program replaces the score file by a rename (as editors and
+// sheet tools save), or removes it, while a grader waits for its lock: the
+// grader puts its line in the file that the name holds once it has the
+// lock, never in the one it opened first and that no name holds any more.
+TEST(E2eRecord, AScoreFileReplacedDuringTheLockWaitGetsTheLine) {
+  if (OnWindows()) GTEST_SKIP() << "Windows lets no program rename a file the grader holds open";
+  struct Case {
+    const char* what;
+    const char* replacement;  // nullptr: the file is removed
+    std::string after;
+  };
+  const Case cases[] = {
+      {"replaced by a rename", "7\r\n", "7\r\n5\r\n"},
+      {"replaced by a file ending in a mark", "7\r\n\x1a", "7\r\n5\r\n"},
+      {"removed", nullptr, "5\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});
+    const fs::path score = s.work() / "PUNCTAJ.TXT";
+    const fs::path fresh = s.work() / "new.tmp";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    // The holder: a record lock (lockf), as another tool takes it; once the
+    // grader waits for it, the file is replaced, and the lock let go.
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      ::close(ready[0]);
+      const int fd = ::open(score.c_str(), O_RDWR);
+      if (fd < 0 || ::lockf(fd, F_LOCK, 0) != 0) ::_exit(120);
+      if (::write(ready[1], "L", 1) != 1) ::_exit(121);
+      for (int i = 0; i < 400 && !SomeoneWaitsToLock(score); ++i) ::usleep(25 * 1000);
+      if (c.replacement != nullptr) {
+        WriteBytes(fresh, c.replacement);
+        if (::rename(fresh.c_str(), score.c_str()) != 0) ::_exit(122);
+      } else if (::unlink(score.c_str()) != 0) {
+        ::_exit(123);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char locked = 0;
+    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+    ::close(ready[0]);
+    const Outcome r = s.Run({"3", "Ion"});
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, Correct3);
+    EXPECT_EQ(ReadBytes(score), c.after);
+  }
+}
+
+// A score file that is a symbolic link is told from the others by the link
+// alone: what it leads to is never opened, so a file under another
+// program's write lease is not waited for (nor its holder told to let it
+// go), and a FIFO or a device is not opened.
+TEST(E2eRecord, AScoreFileThatIsALinkIsRefusedWithoutOpeningWhereItLeads) {
+  if (OnWindows()) GTEST_SKIP() << "leases are Linux's";
+  Scratch s;
+  s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"other.txt", "15\r\n"}});
+  const fs::path other = s.work() / "other.txt";
+  fs::create_symlink("other.txt", s.work() / "PUNCTAJ.TXT");
+  static volatile sig_atomic_t leaseBroken = 0;
+  struct sigaction told = {};
+  struct sigaction saved = {};
+  told.sa_handler = [](int) { leaseBroken = 1; };
+  ::sigaction(SIGIO, &told, &saved);
+  const int fd = ::open(other.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+    ::close(fd);
+    ::sigaction(SIGIO, &saved, nullptr);
+    GTEST_SKIP() << "no lease can be taken here: " << std::strerror(errno);
+  }
+  // The kernel lets a lease go only after its break time (45 s by default):
+  // a run that opened the link's target would still be waiting.
+  const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .deadline = std::chrono::seconds(10)});
+  ::close(fd);
+  ::sigaction(SIGIO, &saved, nullptr);
+  EXPECT_EQ(r.status, 5) << r;
+  EXPECT_EQ(r.out, Report(5, ScoreOpenSite));
+  EXPECT_EQ(leaseBroken, 0);
+  EXPECT_EQ(ReadBytes(other), "15\r\n");
+}
+
+// A line that does not fit under the file-size limit, on a file system that
+// cannot reserve, where the cut that would take a part of it back fails
+// too: the limit is held against the line before its write, so no part of
+// it is ever written.
+TEST(E2eRecord, ALineOverTheSizeLimitLeavesNoPartEvenWhenTheCutBackFails) {
+  if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const std::string score = "15\r\n5\r\n";
+  for (const rlim_t room : {1, 2}) {
+    SCOPED_TRACE("room for " + std::to_string(room));
+    Scratch s;
+    const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", score}};
+    s.PutAll(before);
+    const Outcome r = s.Run(RunOptions{
+        .args = {"3", "Ion"},
+        .limit = Limit{RLIMIT_FSIZE, score.size() + room},
+        .wrapper = InjectingOnScore(s, {"fallocate:error=EOPNOTSUPP", "ftruncate:error=EIO"})});
+    EXPECT_EQ(r.status, 101) << r;
+    EXPECT_EQ(r.out, Correct3 + Report(101, CorrectScoreCloseSite));
+    EXPECT_EQ(s.Contents(), before);
+  }
 }
 
 }  // namespace

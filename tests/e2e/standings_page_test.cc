@@ -234,7 +234,7 @@ TEST_F(StandingsPage, BrowserShowsTheRankingMarksAndProblems) {
   }
   EXPECT_EQ(problems, results.problems);
 
-  EXPECT_NE(dom.find("id=\"incomplete\">INCOMPLETE: grading was stopped"), std::string::npos);
+  EXPECT_NE(dom.find("id=\"incomplete\">INTERRUPTED: grading was stopped"), std::string::npos);
   for (const char* meaning : {"C correct", "I incorrect", "A absent: no output",
                               "L absent: the output is a link or no regular file",
                               "N not graded: the run did not count"}) {

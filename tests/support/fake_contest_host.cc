@@ -4,10 +4,21 @@
 namespace ruv::testing {
 
 using contest::CopyResult;
+using contest::Done;
 using contest::EntryKind;
+using contest::FileBytes;
 using contest::RunOutcome;
 
 namespace {
+
+// Whether a text begins, after blanks, with a whole number or ends, as the
+// grader reads one (nothing reads as 0); else it ends its run with 106.
+bool HoldsNumber(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t\r\n");
+  if (i == std::string::npos) return true;
+  if (text[i] == '-' || text[i] == '+') ++i;
+  return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
 
 std::string ParentOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -16,9 +27,44 @@ std::string ParentOf(const std::string& path) {
 
 }  // namespace
 
+const char* FakeContestHost::NameOf(Op op) {
+  switch (op) {
+    case Op::KindOf: return "KindOf";
+    case Op::ListDirectory: return "ListDirectory";
+    case Op::CopyOneFile: return "CopyOneFile";
+    case Op::MakeDirectory: return "MakeDirectory";
+    case Op::RenameEntry: return "RenameEntry";
+    case Op::RemoveAll: return "RemoveAll";
+    case Op::ReadWholeFile: return "ReadWholeFile";
+    case Op::WriteFileWhole: return "WriteFileWhole";
+    case Op::AppendDurably: return "AppendDurably";
+    case Op::WriteRunFile: return "WriteRunFile";
+    case Op::LinkTarget: return "LinkTarget";
+    case Op::MakeScratchDirectory: return "MakeScratchDirectory";
+    case Op::Run: return "Run";
+    case Op::FindProgram: return "FindProgram";
+  }
+  return "?";
+}
+
+std::string FakeContestHost::Log() const {
+  std::string log;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    log += std::to_string(i + 1) + " " + NameOf(calls[i].op) + " " + calls[i].path + "\n";
+  }
+  return log;
+}
+
+bool FakeContestHost::Fails(Op op, const std::string& path) {
+  calls.push_back({op, path});
+  const int n = CallCount();
+  return fault.at > 0 && (n == fault.at || (fault.fromThenOn && n > fault.at));
+}
+
 FakeContestHost::FakeContestHost() {
   nodes["/"] = {EntryKind::Directory, ""};
   PutDirectory(currentDirectory);
+  PutDirectory("/tmp");
   PutFile(graderPath, "grader");
 }
 
@@ -38,20 +84,28 @@ void FakeContestHost::PutLink(const std::string& path, const std::string& target
   nodes[path] = {EntryKind::Link, target};
 }
 
+EntryKind FakeContestHost::KindOfNode(const std::string& path) const {
+  const FakeNode* node = Find(path);
+  return node == nullptr ? EntryKind::Missing : node->kind;
+}
+
 const FakeNode* FakeContestHost::Find(const std::string& path) const {
   const auto it = nodes.find(path);
   return it == nodes.end() ? nullptr : &it->second;
 }
 
 EntryKind FakeContestHost::KindOf(const std::string& path, bool followLinks) {
+  if (Fails(Op::KindOf, path)) return EntryKind::Missing;
   const FakeNode* node = Find(path);
   if (node == nullptr) return EntryKind::Missing;
-  if (followLinks && node->kind == EntryKind::Link) return KindOf(node->bytes, true);
+  while (followLinks && node != nullptr && node->kind == EntryKind::Link) node = Find(node->bytes);
+  if (node == nullptr) return EntryKind::Missing;
   return node->kind;
 }
 
 std::optional<std::vector<contest::DirectoryEntry>> FakeContestHost::ListDirectory(
     const std::string& path) {
+  if (Fails(Op::ListDirectory, path)) return std::nullopt;
   const FakeNode* node = Find(path);
   if (node == nullptr || node->kind != EntryKind::Directory) return std::nullopt;
   std::vector<contest::DirectoryEntry> entries;
@@ -66,41 +120,50 @@ std::optional<std::vector<contest::DirectoryEntry>> FakeContestHost::ListDirecto
 
 CopyResult FakeContestHost::CopyOneFile(const std::string& from, const std::string& to,
                                         bool followLinks) {
-  const FakeNode* node = Find(from);
-  if (node != nullptr && node->kind == EntryKind::Link) {
-    if (!followLinks) return CopyResult::Link;
-    return CopyOneFile(node->bytes, to, true);
+  if (Fails(Op::CopyOneFile, to)) {
+    return {fault.copySourceFails ? CopyResult::NotRead : CopyResult::NotWritten, fault.reason};
   }
-  if (node == nullptr) return CopyResult::Failed;
-  if (node->kind != EntryKind::Regular) return CopyResult::NotRegular;
-  if (KindOf(ParentOf(to), false) != EntryKind::Directory) return CopyResult::Failed;
+  const FakeNode* node = Find(from);
+  while (node != nullptr && node->kind == EntryKind::Link) {
+    if (!followLinks) return {CopyResult::Link, ""};
+    node = Find(node->bytes);
+  }
+  if (node == nullptr) return {CopyResult::NotRead, "No such file or directory"};
+  if (node->kind != EntryKind::Regular) return {CopyResult::NotRegular, ""};
+  if (KindOfNode(ParentOf(to)) != EntryKind::Directory) {
+    return {CopyResult::NotWritten, "No such file or directory"};
+  }
   const std::string bytes = node->bytes;
   nodes[to] = {EntryKind::Regular, bytes};
   otherWrites.push_back(to);
-  return CopyResult::Copied;
+  return {CopyResult::Copied, ""};
 }
 
-bool FakeContestHost::MakeDirectory(const std::string& path) {
-  if (Find(path) != nullptr || KindOf(ParentOf(path), false) != EntryKind::Directory) {
-    return false;
+Done FakeContestHost::MakeDirectory(const std::string& path) {
+  if (Fails(Op::MakeDirectory, path)) return Done::No(fault.reason);
+  if (Find(path) != nullptr) return Done::No("File exists");
+  if (KindOfNode(ParentOf(path)) != EntryKind::Directory) {
+    return Done::No("No such file or directory");
   }
   nodes[path] = {EntryKind::Directory, ""};
-  return true;
+  return Done::Yes();
 }
 
-bool FakeContestHost::RenameEntry(const std::string& from, const std::string& to) {
+Done FakeContestHost::RenameEntry(const std::string& from, const std::string& to) {
+  if (Fails(Op::RenameEntry, to)) return Done::No(fault.reason);
   const FakeNode* node = Find(from);
   if (node == nullptr || node->kind == EntryKind::Directory ||
-      KindOf(ParentOf(to), false) != EntryKind::Directory) {
-    return false;
+      KindOfNode(ParentOf(to)) != EntryKind::Directory) {
+    return Done::No("No such file or directory");
   }
   const FakeNode moved = *node;
   nodes.erase(from);
   nodes[to] = moved;
-  return true;
+  return Done::Yes();
 }
 
 bool FakeContestHost::RemoveAll(const std::string& path) {
+  if (Fails(Op::RemoveAll, path)) return false;
   for (auto it = nodes.begin(); it != nodes.end();) {
     if (it->first == path || it->first.compare(0, path.size() + 1, path + "/") == 0) {
       it = nodes.erase(it);
@@ -111,31 +174,77 @@ bool FakeContestHost::RemoveAll(const std::string& path) {
   return true;
 }
 
-std::optional<std::string> FakeContestHost::ReadWholeFile(const std::string& path) {
+FileBytes FakeContestHost::ReadWholeFile(const std::string& path) {
+  if (Fails(Op::ReadWholeFile, path)) return {FileBytes::Failed, "", fault.reason};
   const FakeNode* node = Find(path);
-  if (node == nullptr || node->kind != EntryKind::Regular) return std::nullopt;
-  return node->bytes;
+  if (node == nullptr) return {FileBytes::Missing, "", ""};
+  if (node->kind == EntryKind::Link) return {FileBytes::Failed, "", "it is a symbolic link"};
+  if (node->kind != EntryKind::Regular) return {FileBytes::Failed, "", "it is not a regular file"};
+  return {FileBytes::Read, node->bytes, ""};
 }
 
-bool FakeContestHost::WriteFileWhole(const std::string& path, const std::string& bytes) {
-  if (KindOf(ParentOf(path), false) != EntryKind::Directory) return false;
+Done FakeContestHost::WriteFileWhole(const std::string& path, const std::string& bytes) {
+  if (Fails(Op::WriteFileWhole, path)) return Done::No(fault.reason);
+  if (KindOfNode(ParentOf(path)) != EntryKind::Directory) {
+    return Done::No("No such file or directory");
+  }
   nodes[path] = {EntryKind::Regular, bytes};
   wholeWrites.push_back(path);
-  return true;
+  return Done::Yes();
 }
 
-bool FakeContestHost::AppendDurably(const std::string& path, const std::string& bytes) {
-  if (KindOf(ParentOf(path), false) != EntryKind::Directory) return false;
+Done FakeContestHost::WriteRunFile(const std::string& path, const std::string& bytes) {
+  if (Fails(Op::WriteRunFile, path)) return Done::No(fault.reason);
+  if (KindOfNode(path) == EntryKind::Directory) return Done::No("Is a directory");
+  if (KindOfNode(ParentOf(path)) != EntryKind::Directory) {
+    return Done::No("No such file or directory");
+  }
+  nodes[path] = {EntryKind::Regular, bytes};
+  otherWrites.push_back(path);
+  return Done::Yes();
+}
+
+std::string FakeContestHost::LinkTarget(const std::string& path) {
+  if (Fails(Op::LinkTarget, path)) return "";
+  const FakeNode* node = Find(path);
+  return node != nullptr && node->kind == EntryKind::Link ? node->bytes : "";
+}
+
+std::string FakeContestHost::MakeScratchDirectory() {
+  const std::string path = "/tmp/scratch-" + std::to_string(++scratchesMade);
+  if (Fails(Op::MakeScratchDirectory, path) || Find(path) != nullptr) return "";
+  nodes[path] = {EntryKind::Directory, ""};
+  return path;
+}
+
+std::optional<std::string> FakeContestHost::Environment(const std::string& name) {
+  const auto it = environment.find(name);
+  return it == environment.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+Done FakeContestHost::AppendDurably(const std::string& path, const std::string& bytes) {
+  if (Fails(Op::AppendDurably, path)) return Done::No(fault.reason);
+  if (KindOfNode(ParentOf(path)) != EntryKind::Directory) {
+    return Done::No("No such file or directory");
+  }
   nodes[path].bytes += bytes;
   otherWrites.push_back(path);
-  return true;
+  return Done::Yes();
 }
 
 RunOutcome FakeContestHost::Run(const contest::RunRequest& request) {
+  if (Fails(Op::Run, request.outputPath)) {
+    return {RunOutcome::End::NoOutputFile, 0, fault.reason};
+  }
+  if (KindOfNode(ParentOf(request.outputPath)) != EntryKind::Directory) {
+    return {RunOutcome::End::NoOutputFile, 0, "No such file or directory"};
+  }
+  nodes[request.outputPath] = {EntryKind::Regular, ""};
   ++runs;
   if (runs == interruptAtRun) interrupted = true;
-  if (request.program != graderPath) return {};
-  nodes[request.outputPath] = {EntryKind::Regular, ""};
+  if (request.program != graderPath) {
+    return {RunOutcome::End::NotStarted, 0, "No such file or directory"};
+  }
   return grader(*this, request);
 }
 
@@ -147,10 +256,18 @@ RunOutcome FakeContestHost::RealGrader(FakeContestHost& host, const contest::Run
   const FakeNode* reference = host.Find(dir + test + ".OUT");
   if (reference == nullptr) {
     printed = "Runtime error 002 at 0000:0066.\r\n";
-    return {RunOutcome::End::Exited, 2};
+    return {RunOutcome::End::Exited, 2, ""};
+  }
+  const FakeNode* answer = host.Find(dir + "ruv.out");
+  if (answer != nullptr && !HoldsNumber(answer->bytes)) {
+    printed = "Runtime error 106 at 0000:0113.\r\n";
+    return {RunOutcome::End::Exited, 106, ""};
+  }
+  if (answer != nullptr && !HoldsNumber(reference->bytes)) {
+    printed = "Runtime error 106 at 0000:0139.\r\n";
+    return {RunOutcome::End::Exited, 106, ""};
   }
   std::string& score = host.nodes[dir + "PUNCTAJ.TXT"].bytes;
-  const FakeNode* answer = host.Find(dir + "ruv.out");
   int points = 0;
   if (answer == nullptr) {
     printed = "Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n";
@@ -162,7 +279,7 @@ RunOutcome FakeContestHost::RealGrader(FakeContestHost& host, const contest::Run
     printed = "Test " + test + " INCORECT 0 puncte\r\nNr obtinut    Tu:1\r\n              OK:2\r\n";
   }
   score += std::to_string(points) + "\r\n";
-  return {RunOutcome::End::Exited, 0};
+  return {RunOutcome::End::Exited, 0, ""};
 }
 
 std::string FakeContestHost::AbsolutePath(const std::string& path) {
@@ -170,9 +287,12 @@ std::string FakeContestHost::AbsolutePath(const std::string& path) {
 }
 
 std::string FakeContestHost::FindProgram(const std::string& name) {
+  if (Fails(Op::FindProgram, name)) return "";
   const std::string path =
       name.find('/') != std::string::npos ? AbsolutePath(name) : "/bin/" + name;
-  return KindOf(path, true) == EntryKind::Regular ? path : "";
+  const FakeNode* node = Find(path);
+  while (node != nullptr && node->kind == EntryKind::Link) node = Find(node->bytes);
+  return node != nullptr && node->kind == EntryKind::Regular ? path : "";
 }
 
 void FakeContestHost::RunSideBySide(unsigned count, const std::function<void(unsigned)>& work,

@@ -29,6 +29,7 @@ const char* FakePlatform::NameOf(Op op) {
     case Op::Write: return "Write";
     case Op::Seek: return "Seek";
     case Op::Truncate: return "Truncate";
+    case Op::StillNamed: return "StillNamed";
     case Op::Lock: return "Lock";
     case Op::Sync: return "Sync";
     case Op::Identify: return "Identify";
@@ -64,7 +65,13 @@ FakePlatform::Decision FakePlatform::Gate(Op op, const char* name, uint16_t hand
   const uint32_t number = CallCount();
   if (number == appearAt) files[appearing].bytes = appearingBytes;
   const bool breaking = number == breakAt || (breaksFromThenOn && breakAt != 0 && number > breakAt);
-  if (breaking && handlersInstalled && breakRoutine != nullptr) breakRoutine();
+  if (breaking && handlersInstalled && breakRoutine != nullptr) {
+    if (endSignalsHeld) {
+      breakHeld = true;
+    } else {
+      breakRoutine();
+    }
+  }
 
   Decision decision;
   if (fault.at != 0 && (number == fault.at || (fault.fromThenOn && number > fault.at))) {
@@ -119,6 +126,16 @@ void FakePlatform::RestoreHandlers() {
   handlersInstalled = false;
 }
 
+void FakePlatform::HoldEndSignals() { endSignalsHeld = true; }
+
+void FakePlatform::ReleaseEndSignals(bool) {
+  endSignalsHeld = false;
+  if (breakHeld && handlersInstalled && breakRoutine != nullptr) {
+    breakHeld = false;
+    breakRoutine();
+  }
+}
+
 uint32_t FakePlatform::FreeStackBytes() { return freeStack; }
 
 uint16_t FakePlatform::Open(const char* name, OpenAccess access, uint16_t& handle) {
@@ -126,7 +143,7 @@ uint16_t FakePlatform::Open(const char* name, OpenAccess access, uint16_t& handl
   if (uint16_t code = Gate(Op::Open, name, 0, static_cast<int64_t>(access)).code) return code;
   auto found = files.find(name);
   if (found == files.end()) return Finish(DosFileNotFound);
-  if (found->second.directory || (write && found->second.readOnly)) {
+  if (found->second.directory || (write && (found->second.readOnly || found->second.link))) {
     return Finish(DosAccessDenied);
   }
   handle = nextHandle_++;
@@ -233,6 +250,19 @@ uint16_t FakePlatform::Truncate(uint16_t handle) {
   return 0;
 }
 
+uint16_t FakePlatform::IsStillNamed(uint16_t handle, const char* name, bool& named) {
+  named = false;
+  if (uint16_t code = Gate(Op::StillNamed, name, handle, 0).code) return code;
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) return Finish(DosInvalidHandle);
+  named = open->second.name == name && files.count(name) != 0;
+  if (replacedChecks != 0) {
+    --replacedChecks;
+    named = false;
+  }
+  return 0;
+}
+
 uint16_t FakePlatform::Lock(uint16_t handle) {
   if (uint16_t code = Gate(Op::Lock, NameOfHandle(handle), handle, 0).code) return code;
   return handles_.count(handle) != 0 ? 0 : Finish(DosInvalidHandle);
@@ -255,8 +285,7 @@ uint16_t FakePlatform::Identify(uint16_t handle, FileIdentity& identity) {
   if (open == handles_.end()) return Finish(DosInvalidHandle);
   const File& f = files.at(open->second.name);
   const std::string& which = f.sameAs.empty() ? open->second.name : f.sameAs;
-  identity = {!f.device && !f.directory, 1, std::hash<std::string>{}(which),
-              f.link && open->second.writable};
+  identity = {!f.device && !f.directory, 1, std::hash<std::string>{}(which)};
   return 0;
 }
 

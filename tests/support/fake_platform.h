@@ -24,7 +24,7 @@ class FakePlatform final : public Platform {
     // The file it is, as Identify tells: its own name when empty, another
     // file's name for a link to that file.
     std::string sameAs = {};
-    // A symbolic link: a handle opened for writing on it says so.
+    // A symbolic link: an open for writing refuses it with 5.
     bool link = false;
   };
 
@@ -36,6 +36,7 @@ class FakePlatform final : public Platform {
     Write,
     Seek,
     Truncate,
+    StillNamed,
     Lock,
     Sync,
     Identify,
@@ -94,11 +95,19 @@ class FakePlatform final : public Platform {
   // `breaksFromThenOn` at every later one too: a flood of breaks.
   uint32_t breakAt = 0;
   bool breaksFromThenOn = false;
+  // The end signals held (HoldEndSignals): a break planned meanwhile waits
+  // for their release.
+  bool endSignalsHeld = false;
+  bool breakHeld = false;
   // Before call number `appearAt` is carried out, the file `appearing`
   // comes into being with these bytes, as if another program made it.
   uint32_t appearAt = 0;
   std::string appearing;
   std::string appearingBytes;
+
+  // The first `replacedChecks` checks of a name after its lock find another
+  // file under it, as if another program had put one in its place.
+  uint32_t replacedChecks = 0;
 
   // What happened.
   std::vector<Call> calls;
@@ -130,6 +139,9 @@ class FakePlatform final : public Platform {
   void WriteStandardText(const char* text, uint16_t count) override;
   void InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onDivideFault) override;
   void RestoreHandlers() override;
+  // Neither logged nor ever failing.
+  void HoldEndSignals() override;
+  void ReleaseEndSignals(bool asBreaks) override;
   uint32_t FreeStackBytes() override;
   uint16_t Open(const char* name, OpenAccess access, uint16_t& handle) override;
   uint16_t Exists(const char* name, bool& exists) override;
@@ -138,6 +150,7 @@ class FakePlatform final : public Platform {
   uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
+  uint16_t IsStillNamed(uint16_t handle, const char* name, bool& named) override;
   uint16_t Lock(uint16_t handle) override;
   uint16_t Sync(uint16_t handle) override;
   uint16_t Identify(uint16_t handle, FileIdentity& identity) override;

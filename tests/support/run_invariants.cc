@@ -198,8 +198,8 @@ std::optional<size_t> MarkOf(const std::string& bytes) {
   return mark;
 }
 
-// The score file once opened, before a line: a new one is empty, an
-// existing one is cut at its mark.
+// The score file cut at its mark, as a line written there leaves it: a new
+// one is empty.
 std::optional<std::string> Opened(const FakePlatform& before) {
   const File* b = Find(before, ScoreName);
   if (b == nullptr) return std::string();
@@ -213,13 +213,26 @@ std::optional<std::string> ScoreOf(const FakePlatform& world) {
   return f->bytes;
 }
 
-// The score file when its cut at the mark failed and the line went on the
-// mark all the same, over the bytes the cut would have dropped.
+// The score file with text written where the line goes, and not cut: on
+// the mark, over the bytes the cut would have drop, or at the end.
 std::string WrittenOverMark(const std::string& before, const std::string& line) {
-  const size_t mark = *MarkOf(before);
-  const std::string tail = before.substr(mark);
-  return before.substr(0, mark) + line +
+  const std::optional<size_t> mark = MarkOf(before);
+  if (!mark) return before + line;
+  const std::string tail = before.substr(*mark);
+  return before.substr(0, *mark) + line +
          (tail.size() > line.size() ? tail.substr(line.size()) : "");
+}
+
+// Whether the score file took a write of some of its bytes.
+bool ScoreWritten(const FakePlatform& run) {
+  for (size_t i = 0; i < run.calls.size(); ++i) {
+    const FakePlatform::Call& c = run.calls[i];
+    if (c.op == Op::Write && c.name == ScoreName && c.result == 0 &&
+        (i + 1 != run.shortWriteAt || run.shortWriteBytes != 0)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Whether a short write of the score line was followed by a failed attempt
@@ -243,9 +256,11 @@ bool CutFailed(const FakePlatform& run) {
   return false;
 }
 
-// The score file after the run: as it was or cut at its mark, then nothing
-// or one of the allowed lines; when the cut failed, the line sits on the
-// mark; only a failed take-back leaves part of a line. Sets gained when a line was added.
+// The score file after the run: as it was, byte for byte, or cut at its
+// mark with one of the allowed lines after it; when the cut failed, the
+// line sits on the mark. Only a run that wrote to it may leave it cut with
+// no line (the line taken back), and only a failed take-back a part of a
+// line, not cut. Sets gained when a line was added.
 std::string CheckScoreFile(const FakePlatform& before, const FakePlatform& after,
                            const std::set<std::string>& lines, bool& gained) {
   gained = false;
@@ -255,29 +270,25 @@ std::string CheckScoreFile(const FakePlatform& before, const FakePlatform& after
   if (b != nullptr && (a->directory != b->directory || a->readOnly != b->readOnly)) {
     return "the score file changed its kind";
   }
-  if (b != nullptr && a->bytes == b->bytes) return "";
-  if (b != nullptr && CutFailed(after) && MarkOf(b->bytes)) {
+  const std::string old = b != nullptr ? b->bytes : std::string();
+  if (a->bytes == old) return "";
+  if (CutFailed(after) && MarkOf(old)) {
     for (const std::string& line : lines) {
-      if (a->bytes == WrittenOverMark(b->bytes, line)) {
+      if (a->bytes == WrittenOverMark(old, line)) {
         gained = true;
         return "";
       }
     }
   }
-  // Cut at its mark or not (when the search for the mark failed).
-  for (const std::string& base : {*Opened(before), b != nullptr ? b->bytes : std::string()}) {
-    if (a->bytes.compare(0, base.size(), base) != 0) continue;
-    const std::string added = a->bytes.substr(base.size());
-    if (added.empty()) return "";
-    if (lines.count(added) != 0) {
+  const std::string opened = *Opened(before);
+  if (a->bytes == opened && ScoreWritten(after)) return "";
+  for (const std::string& line : lines) {
+    if (a->bytes == opened + line) {
       gained = true;
       return "";
     }
-    for (const std::string& line : lines) {
-      if (TakeBackFailed(after) && added.size() < line.size() &&
-          line.compare(0, added.size(), added) == 0) {
-        return "";
-      }
+    for (size_t n = 1; TakeBackFailed(after) && n < line.size(); ++n) {
+      if (a->bytes == WrittenOverMark(old, line.substr(0, n))) return "";
     }
   }
   return "the score file holds \"" + a->bytes + "\"";
@@ -403,8 +414,12 @@ struct CleanRun {
   Verdict verdict = Verdict::Unknown;
   std::string body = {};  // standard output less the report
   std::string line = {};  // the score line it added, "" for none
-  // The score file as the open left it, before a line.
+  // The score file as the open left it, before a line: as it was, or
+  // empty when the run made it.
   std::optional<std::string> opened = {};
+  // The score file cut at its mark: what a line written and taken back
+  // leaves.
+  std::optional<std::string> cut = {};
   bool graded = false;
   CheckSite closeSite = CheckSite::CorrectScoreClose;
   // The verdict's text as the grader writes it, item by item, each with
@@ -432,8 +447,10 @@ CleanRun Describe(const FakePlatform& before, const FakePlatform& clean) {
   c.verdict = VerdictOf(c.body, c.args).value_or(Verdict::Unknown);
   c.graded = clean.exitStatus == 0;
   if (c.graded) c.line = PointsLine(c.verdict, c.args);
-  c.opened = ScoreOf(clean);
-  if (c.opened) c.opened->resize(c.opened->size() - c.line.size());
+  if (ScoreOf(clean)) {
+    c.cut = Opened(before);
+    c.opened = ScoreOf(before).value_or(std::string());
+  }
   const std::string test = std::to_string(c.args.test);
   switch (c.verdict) {
     case Verdict::Absent:
@@ -469,17 +486,6 @@ Expected Clean(const char* row, const CleanRun& c) {
 // it stands then.
 Expected FailsAt(const char* row, int code, FailLocation where, std::optional<std::string> score) {
   return {row, code, ReportOf(code, where), std::move(score)};
-}
-
-// The index in the clean log of the call, among the calls of its kind on
-// its file before it.
-size_t Ordinal(const FakePlatform& run, uint32_t k) {
-  const FakePlatform::Call& call = run.calls[k - 1];
-  size_t n = 0;
-  for (uint32_t i = 0; i + 1 < k; ++i) {
-    n += run.calls[i].op == call.op && run.calls[i].name == call.name;
-  }
-  return n;
 }
 
 // Standard output failing to take the write of clean call k, which writes
@@ -565,17 +571,13 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
                    scoreOpen, untouched);
   }
   if (call.name == ScoreName) {
-    // The open, the lock and the first seek: what ends the open of an
-    // existing file, which is opened once more only when the host said
-    // it was not found, and what ends the create of a new one.
-    // When the search fell short (the last block read in part), the seek to
-    // the end after it is the one step left that can place the line, and
-    // the open fails without it rather than overwrite a byte.
-    const bool seek = call.op == Op::Seek;
-    const bool toMark = seek && k < c.run.CallCount() && c.run.calls[k].op == Op::Truncate;
-    const bool opening = call.op == Op::Open || call.op == Op::Lock ||
-                         (seek && Ordinal(c.run, k) == 0) ||
-                         (seek && existed && Ordinal(c.run, k) == 2 && !toMark);
+    // The open, the lock, the check of the name and the search for the
+    // append point (the seeks and the read of the last block): what ends
+    // the open of an existing file, which is opened once more only when
+    // the host said it was not found, and what ends the create of a new
+    // one. A search that cannot finish leaves no safe place for the line.
+    const bool opening = call.op == Op::Open || call.op == Op::Lock || call.op == Op::StillNamed ||
+                         call.op == Op::Seek || call.op == Op::Read;
     if (opening && existed) {
       if (code == DosFileNotFound)
         return Clean("an existing score file not found is opened again", c);
@@ -603,22 +605,19 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
       return FailsAt("a failed create of the score file ends the run", code, scoreCreate,
                      untouched);
     }
-    if (call.op == Op::Seek || call.op == Op::Read) {
-      // The seek to the last block, its read, the seek to the mark.
-      return {"a failed search for the mark appends at the end", c.run.exitStatus,
-              c.run.standardOutput, c.graded ? *untouched + c.line : *untouched};
-    }
     if (call.op == Op::Truncate) {
       return {"a failed cut puts the line on the mark", c.run.exitStatus, c.run.standardOutput,
               c.graded ? WrittenOverMark(*untouched, c.line) : *untouched};
     }
     if (call.op == Op::Write) {
-      return {"a failed write of the score line ends the run at the close", code,
-              c.body + ReportOf(code, LocationOf(c.closeSite)), opened};
+      return {
+          "a failed write of the score line writes and cuts nothing and ends the run at the "
+          "close",
+          code, c.body + ReportOf(code, LocationOf(c.closeSite)), opened};
     }
     if (call.op == Op::Sync) {
       return {"a failed sync takes the line back and ends the run at the close", code,
-              c.body + ReportOf(code, LocationOf(c.closeSite)), opened};
+              c.body + ReportOf(code, LocationOf(c.closeSite)), c.cut};
     }
     if (call.op == Op::Close) {
       return {"a failed close ends the run at the close, the line synced", code,
@@ -629,7 +628,7 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
   if ((call.name == "ruv.out" && call.op == Op::Open) || call.op == Op::Identify) {
     if (absentCode) {
       return {"an answer that cannot be opened for the contestant is absent", 0, AbsentText,
-              *opened + PointsLine(Verdict::Absent, c.args)};
+              *c.cut + PointsLine(Verdict::Absent, c.args)};
     }
     return FailsAt("the grader's own failure at the answer's open ends the run", code,
                    LocationOf(CheckSite::ContestantOpen), opened);
@@ -655,8 +654,10 @@ Expected CutShort(const CleanRun& c, uint32_t k, uint16_t bytes) {
   const size_t amount = static_cast<size_t>(call.amount);
   if (bytes >= amount) return Clean("a write that fits is whole", c);
   if (call.name == ScoreName) {
+    // What fitted is taken back, which leaves the file cut at its mark.
     return {"a short write of the score line is taken back and ends the run at the close",
-            IoShortWrite, c.body + ReportOf(IoShortWrite, LocationOf(c.closeSite)), c.opened};
+            IoShortWrite, c.body + ReportOf(IoShortWrite, LocationOf(c.closeSite)),
+            bytes == 0 ? c.opened : c.cut};
   }
   if (call.handle == 1 && c.before.standardOutputIsDevice) {
     // A console's count is not even looked at.
@@ -681,11 +682,12 @@ Expected ReadsFailing(const CleanRun& c, const std::string& name, uint32_t after
   if (!read) return Clean("a file the run does not read", c);
   const std::string& bytes = Find(c.before, name)->bytes;
   if (name == ScoreName) {
-    // The read of the last block: a mark it does not deliver is not found.
-    const std::optional<size_t> mark = MarkOf(bytes);
-    if (!mark || *mark < after) return Clean("the mark was read", c);
-    return {"a failed search for the mark appends at the end", c.run.exitStatus,
-            c.run.standardOutput, c.graded ? bytes + c.line : bytes};
+    // The reads of the last block, which the search reads whole: one that
+    // fails leaves the append point unknown, and fails the open.
+    // The first read is made even of an empty file, at its end.
+    if (after >= std::max<size_t>(bytes.size(), 1)) return Clean("the last block was read", c);
+    return FailsAt("a failed read of the last block fails the score file's open", code,
+                   LocationOf(CheckSite::ScoreOpen), bytes);
   }
   if (after >= ReadingOf(bytes).needed) return Clean("what the reader needs was read", c);
   const CheckSite site = name == "ruv.out" ? CheckSite::ContestantRead : CheckSite::ReferenceRead;

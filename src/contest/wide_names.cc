@@ -1,0 +1,112 @@
+// UTF-8 to UTF-16 and back, lone surrogates kept.
+#include "contest/wide_names.h"
+
+namespace ruv::contest {
+namespace {
+
+void PutUtf8(std::string& out, unsigned long c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool IsHigh(unsigned long u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(unsigned long u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The code point at bytes[*at], moving past it; false, moving one byte, when
+// no sequence starts there. Surrogates are taken, as WTF-8 writes them.
+bool NextCodePoint(const std::string& bytes, size_t* at, unsigned long* c) {
+  const unsigned char lead = static_cast<unsigned char>(bytes[*at]);
+  int more = 0;
+  unsigned long value = 0, least = 0;
+  if (lead < 0x80) {
+    *c = lead;
+    ++*at;
+    return true;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1, value = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2, value = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3, value = lead & 0x07, least = 0x10000;
+  } else {
+    ++*at;
+    return false;
+  }
+  if (*at + static_cast<size_t>(more) >= bytes.size()) {
+    ++*at;
+    return false;
+  }
+  for (int k = 1; k <= more; ++k) {
+    const unsigned char b = static_cast<unsigned char>(bytes[*at + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++*at;
+      return false;
+    }
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF) {
+    ++*at;
+    return false;
+  }
+  *at += static_cast<size_t>(more) + 1;
+  *c = value;
+  return true;
+}
+
+}  // namespace
+
+std::string Utf8OfWide(const std::wstring& wide) {
+  std::string out;
+  out.reserve(wide.size());
+  for (size_t i = 0; i < wide.size(); ++i) {
+    const unsigned long u = static_cast<unsigned long>(wide[i]) & 0xFFFF;
+    if (IsHigh(u) && i + 1 < wide.size() &&
+        IsLow(static_cast<unsigned long>(wide[i + 1]) & 0xFFFF)) {
+      const unsigned long low = static_cast<unsigned long>(wide[++i]) & 0xFFFF;
+      PutUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+    } else {
+      PutUtf8(out, u);
+    }
+  }
+  return out;
+}
+
+std::wstring WideOfUtf8(const std::string& utf8) {
+  std::wstring out;
+  out.reserve(utf8.size());
+  for (size_t at = 0; at < utf8.size();) {
+    unsigned long c = 0;
+    if (!NextCodePoint(utf8, &at, &c)) c = 0xFFFD;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<wchar_t>(0xD800 + (c >> 10));
+      out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<wchar_t>(c);
+    }
+  }
+  return out;
+}
+
+bool IsWellFormedUtf8(const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    unsigned long c = 0;
+    if (!NextCodePoint(bytes, &at, &c) || IsHigh(c) || IsLow(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace ruv::contest
