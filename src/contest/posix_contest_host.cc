@@ -1,5 +1,7 @@
 // Lists directories, copies files, writes the sheets and runs the grader
-// with the POSIX interfaces: posix_spawn, and a pidfd to wait with a limit.
+// with the POSIX interfaces: posix_spawn, each run a process group of its
+// own, and a pidfd to wait with a limit. The runner is the reaper of what
+// its runs leave behind (Linux's child subreaper), and ends it.
 #include "contest/posix_contest_host.h"
 
 #include <dirent.h>
@@ -7,27 +9,57 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "contest/contest_runner.h"
 
 extern char** environ;
 
 namespace ruv::contest {
 namespace {
 
-volatile sig_atomic_t interrupted = 0;
+// The signals that interrupt the runner: the first one that came, how many
+// have come (each is handed on to the runs going), and the last one's
+// number. The handler also writes a byte to the wake pipe, which every
+// worker waiting for a run watches.
+volatile sig_atomic_t firstSignal = 0;
+volatile sig_atomic_t lastSignal = 0;
+std::atomic<int> arrivals{0};
+int wakeRead = -1;
+int wakeWrite = -1;
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int sig) {
+  const int saved = errno;
+  if (firstSignal == 0) firstSignal = sig;
+  lastSignal = sig;
+  arrivals.fetch_add(1);
+  if (wakeWrite >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = write(wakeWrite, &byte, 1);
+  }
+  errno = saved;
+}
+
+// The signals that interrupt the runner; a run starts with them (and
+// SIGPIPE) at their defaults, whatever the runner does with them.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 EntryKind KindOfMode(mode_t mode) {
   if (S_ISDIR(mode)) return EntryKind::Directory;
@@ -97,42 +129,269 @@ int OpenToWrite(const std::string& path) {
   return open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
 }
 
-// Waits for a child, at most limitMs (negative: without limit); false when
-// the limit passed first.
-bool AwaitChild(pid_t pid, int pidfd, int limitMs, int* status) {
-  if (limitMs >= 0) {
-    timespec begin{};
-    clock_gettime(CLOCK_MONOTONIC, &begin);
-    for (;;) {
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      const long spent =
-          (now.tv_sec - begin.tv_sec) * 1000 + (now.tv_nsec - begin.tv_nsec) / 1000000;
-      const long left = limitMs - spent;
-      if (left <= 0) return false;
-      if (pidfd >= 0) {
-        pollfd p{pidfd, POLLIN, 0};
-        const int r = poll(&p, 1, static_cast<int>(left));
-        if (r > 0) break;
-        if (r == 0) return false;
-        if (errno != EINTR) break;
-      } else {
-        // No pidfd: look a few times a second.
-        const pid_t r = waitpid(pid, status, WNOHANG);
-        if (r == pid) return true;
-        if (r < 0 && errno != EINTR) return true;
-        timespec pause{0, 2000000};
-        nanosleep(&pause, nullptr);
-      }
-    }
-  }
-  while (waitpid(pid, status, 0) < 0) {
-    if (errno != EINTR) {
-      *status = W_EXITCODE(255, 0);
-      return true;
-    }
+// Writes bytes at a place in a file, all of them.
+bool WriteAllAt(int fd, const char* data, size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t n = pwrite(fd, data, size, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+    at += n;
   }
   return true;
+}
+
+CopyResult NotRead() { return {CopyResult::NotRead, Reason(errno)}; }
+CopyResult NotWritten() { return {CopyResult::NotWritten, Reason(errno)}; }
+
+// Copies in's bytes from at to end into out at the same place.
+CopyResult CopyRange(int in, int out, off_t at, off_t end) {
+  char buffer[65536];
+  while (at < end) {
+    const size_t want = static_cast<size_t>(std::min<off_t>(end - at, sizeof buffer));
+    const ssize_t n = pread(in, buffer, want, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return NotRead();
+    if (n == 0) break;  // cut short meanwhile
+    if (!WriteAllAt(out, buffer, static_cast<size_t>(n), at)) return NotWritten();
+    at += n;
+  }
+  return {CopyResult::Copied, ""};
+}
+
+// Copies what in (a regular file, its status given) holds into out from
+// the start, and sets *copied to the length copied; a failed read or write
+// says which it was, and why. A file with fewer blocks than its length
+// needs may have holes: then out is cut to nothing and written only where
+// in holds data, its holes kept holes, so that an output of gigabytes of
+// nothing costs the results what it holds.
+CopyResult CopyData(int in, int out, const struct stat& from, off_t* copied) {
+  if (from.st_blocks * 512 < from.st_size) {
+    off_t data = lseek(in, 0, SEEK_DATA);
+    if (data >= 0 || errno == ENXIO) {
+      if (ftruncate(out, 0) != 0) return NotWritten();
+      off_t end = 0;
+      for (; data >= 0; data = lseek(in, end, SEEK_DATA)) {
+        end = lseek(in, data, SEEK_HOLE);
+        if (end < 0) return NotRead();
+        const CopyResult part = CopyRange(in, out, data, end);
+        if (part.end != CopyResult::Copied) return part;
+      }
+      if (errno != ENXIO) return NotRead();
+      const off_t size = lseek(in, 0, SEEK_END);
+      if (size < 0) return NotRead();
+      if (size > end && ftruncate(out, size) != 0) return NotWritten();
+      *copied = std::max(size, end);
+      return {CopyResult::Copied, ""};
+    }
+    // No holes told apart here: every byte is copied.
+    if (lseek(in, 0, SEEK_SET) != 0) return NotRead();
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return NotRead();
+    if (n == 0) return {CopyResult::Copied, ""};
+    if (!WriteAll(out, buffer, static_cast<size_t>(n))) return NotWritten();
+    *copied += n;
+  }
+}
+
+long MillisecondsSince(const timespec& begin) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - begin.tv_sec) * 1000 + (now.tv_nsec - begin.tv_nsec) / 1000000;
+}
+
+// A run waited for: its own process, the leader of its group, and the
+// interrupts already handed on to the group.
+struct Waited {
+  pid_t pid = 0;
+  int pidfd = -1;
+  int handedOn = 0;
+};
+
+// Hands the interrupts that came since the last look on to the run's group.
+// The leader is never reaped before its group is ended, so the group's
+// number cannot have passed to another.
+void HandOnInterrupts(Waited& run) {
+  const int now = arrivals.load();
+  if (now == run.handedOn) return;
+  run.handedOn = now;
+  killpg(run.pid, lastSignal);
+}
+
+// Whether the run's own process has ended; it is left to be reaped.
+bool HasEnded(const Waited& run) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == run.pid;
+}
+
+// Waits for the run's own process to end, at most limitMs (negative:
+// without limit), handing interrupts on meanwhile; false when the limit
+// passed first. The process is not reaped.
+bool AwaitEnd(Waited& run, long limitMs) {
+  timespec begin{};
+  clock_gettime(CLOCK_MONOTONIC, &begin);
+  for (;;) {
+    HandOnInterrupts(run);
+    long left = -1;
+    if (limitMs >= 0) {
+      left = limitMs - MillisecondsSince(begin);
+      if (left <= 0) return HasEnded(run);
+    }
+    // Until the first interrupt the wake pipe ends the wait at once; after
+    // it (the pipe stays readable) the wait looks again every 50 ms.
+    const bool watchWake = wakeRead >= 0 && arrivals.load() == 0;
+    if (!watchWake && arrivals.load() != 0 && (left < 0 || left > 50)) left = 50;
+    if (run.pidfd >= 0) {
+      pollfd p[2] = {{run.pidfd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+      const int r = poll(p, watchWake ? 2 : 1, static_cast<int>(left));
+      if (r > 0 && p[0].revents != 0) return true;
+      if (r >= 0 || errno == EINTR) continue;
+    }
+    // No pidfd: look a few times a second.
+    if (HasEnded(run)) return true;
+    timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// Ends whatever is left of the run's group (a wrapper's children), reaps
+// the run's own process into status, then what of its group was handed to
+// the runner.
+void EndGroup(const Waited& run, int* status) {
+  killpg(run.pid, SIGKILL);
+  while (waitpid(run.pid, status, 0) < 0) {
+    if (errno != EINTR) {
+      *status = W_EXITCODE(255, 0);
+      break;
+    }
+  }
+  int ignored = 0;
+  while (waitpid(-run.pid, &ignored, 0) > 0 || errno == EINTR) {
+  }
+}
+
+// What /proc says of a process.
+struct ProcessFacts {
+  char state = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  pid_t session = 0;
+};
+
+bool ReadFacts(pid_t pid, ProcessFacts* facts) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[512];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  Close(fd);
+  if (n <= 0) return false;
+  text[n] = 0;
+  // The name in parentheses may hold anything: the fields follow its last ')'.
+  const char* after = std::strrchr(text, ')');
+  long parent = 0, group = 0, session = 0;
+  char state = 0;
+  if (after == nullptr ||
+      std::sscanf(after + 1, " %c %ld %ld %ld", &state, &parent, &group, &session) != 4) {
+    return false;
+  }
+  *facts = {state, static_cast<pid_t>(parent), static_cast<pid_t>(group),
+            static_cast<pid_t>(session)};
+  return true;
+}
+
+// The numbers in a file of /proc, one after another.
+void ReadNumbers(const std::string& path, std::vector<pid_t>* numbers) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  Close(fd);
+  long value = -1;
+  for (char c : text + " ") {
+    if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+    } else if (value >= 0) {
+      numbers->push_back(static_cast<pid_t>(value));
+      value = -1;
+    }
+  }
+}
+
+// The runner's children, as far as /proc tells them (each thread's list;
+// else every process's parent); false when /proc cannot be read. The list
+// may be stale: a caller checks each one's parent.
+bool ListChildren(std::vector<pid_t>* children) {
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return false;
+  bool listed = true;
+  while (const dirent* e = readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string path = std::string("/proc/self/task/") + e->d_name + "/children";
+    if (access(path.c_str(), R_OK) != 0) listed = false;
+    ReadNumbers(path, children);
+  }
+  closedir(tasks);
+  if (listed) return true;
+  DIR* all = opendir("/proc");
+  if (all == nullptr) return false;
+  const pid_t me = getpid();
+  while (const dirent* e = readdir(all)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    const pid_t pid = static_cast<pid_t>(std::atol(e->d_name));
+    ProcessFacts facts;
+    if (ReadFacts(pid, &facts) && facts.parent == me) children->push_back(pid);
+  }
+  closedir(all);
+  return true;
+}
+
+// Ends the processes that runs left behind outside their groups, which the
+// runner was handed as their reaper, and reaps them. While runs go
+// (every false), only those in a session of their own: no run is, and none
+// of the runs' reaping can take them. With every true, when no run goes,
+// every child of the runner, until it has none.
+void EndStrays(bool every) {
+  const pid_t me = getpid();
+  const pid_t session = getsid(0);
+  for (;;) {
+    bool reaped = false;
+    if (every) {
+      int ignored = 0;
+      pid_t r;
+      while ((r = waitpid(-1, &ignored, WNOHANG)) > 0) reaped = true;
+      if (r < 0 && errno == ECHILD) return;
+    }
+    std::vector<pid_t> children;
+    if (!ListChildren(&children)) return;
+    for (pid_t child : children) {
+      ProcessFacts facts;
+      // Only the runner reaps a child in another session, so the number
+      // checked is the number signalled.
+      if (!ReadFacts(child, &facts) || facts.parent != me) continue;
+      if (!every && facts.session == session) continue;
+      if (facts.state != 'Z') {
+        kill(child, SIGKILL);
+      } else if (!every) {
+        int ignored = 0;
+        waitpid(child, &ignored, WNOHANG);
+      }
+    }
+    if (!every) return;
+    if (!reaped) {
+      timespec pause{0, 1000000};
+      nanosleep(&pause, nullptr);
+    }
+  }
 }
 
 class PosixHost final : public ContestHost {
@@ -180,18 +439,11 @@ class PosixHost final : public ContestHost {
     }
     const int out = OpenToWrite(to);
     CopyResult result{CopyResult::Copied, ""};
-    if (out < 0) result = {CopyResult::NotWritten, Reason(errno)};
-    char buffer[65536];
     off_t copied = 0;
-    while (result.end == CopyResult::Copied) {
-      const ssize_t n = read(in, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) result = {CopyResult::NotRead, Reason(errno)};
-      if (n <= 0) break;
-      if (!WriteAll(out, buffer, static_cast<size_t>(n))) {
-        result = {CopyResult::NotWritten, Reason(errno)};
-      }
-      copied += n;
+    if (out < 0) {
+      result = NotWritten();
+    } else {
+      result = CopyData(in, out, st, &copied);
     }
     // What is left of a longer file that was there is cut off.
     struct stat written {};
@@ -328,14 +580,18 @@ class PosixHost final : public ContestHost {
     posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t none, caught;
+    sigset_t none, defaults;
     sigemptyset(&none);
-    sigemptyset(&caught);
-    sigaddset(&caught, SIGINT);
-    sigaddset(&caught, SIGTERM);
+    sigemptyset(&defaults);
+    for (int sig : kInterruptSignals) sigaddset(&defaults, sig);
+    sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &caught);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    // A group of its own: the time limit ends the whole run, a wrapper's
+    // children too.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(request.program.c_str()));
@@ -352,19 +608,20 @@ class PosixHost final : public ContestHost {
       return outcome;
     }
 
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    Waited run;
+    run.pid = pid;
+    run.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     int status = 0;
     bool timedOut = false;
-    if (!AwaitChild(pid, pidfd, request.timeLimitSeconds * 1000, &status)) {
-      // The break key first, as at the console; then the end.
+    if (!AwaitEnd(run, request.timeLimitSeconds * 1000L)) {
+      // The break key first, as at the console, to the whole group; then
+      // the end.
       timedOut = true;
-      kill(pid, SIGINT);
-      if (!AwaitChild(pid, pidfd, 2000, &status)) {
-        kill(pid, SIGKILL);
-        AwaitChild(pid, pidfd, -1, &status);
-      }
+      killpg(pid, SIGINT);
+      AwaitEnd(run, 2000);
     }
-    Close(pidfd);
+    EndGroup(run, &status);
+    Close(run.pidfd);
     if (timedOut) {
       outcome.end = RunOutcome::End::TimedOut;
     } else if (WIFEXITED(status)) {
@@ -425,7 +682,7 @@ class PosixHost final : public ContestHost {
   }
 
   bool OutputIsTerminal() override { return isatty(1) == 1; }
-  bool Interrupted() override { return interrupted != 0; }
+  bool Interrupted() override { return firstSignal != 0; }
 
   std::optional<std::string> Environment(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
@@ -452,12 +709,14 @@ class PosixHost final : public ContestHost {
     }
     while (running.load() > 0) {
       tick();
+      EndStrays(false);
       for (int k = 0; k < 20 && running.load() > 0; ++k) {
         timespec pause{0, 10000000};
         nanosleep(&pause, nullptr);
       }
     }
     for (std::thread& t : threads) t.join();
+    EndStrays(true);
   }
 
   void WriteOutput(const std::string& text) override { WriteAll(1, text.data(), text.size()); }
@@ -468,17 +727,32 @@ class PosixHost final : public ContestHost {
 }  // namespace
 
 void CatchPosixInterrupts() {
-  for (int sig : {SIGINT, SIGTERM}) {
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wakeRead = wake[0];
+    wakeWrite = wake[1];
+  }
+  for (int sig : kInterruptSignals) {
     struct sigaction old {};
     sigaction(sig, nullptr, &old);
-    // A runner started with the signal ignored (in the background) keeps
-    // it ignored.
+    // A runner started with the signal ignored (in the background, or
+    // under nohup) keeps it ignored.
     if (old.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
   }
+  // A terminal or session gone must not end the runner at its next word:
+  // the write fails instead, and the grading goes on to its sheets.
+  signal(SIGPIPE, SIG_IGN);
+  // What a run leaves behind outside its group comes to the runner, to end.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+int EndPosixRuns(int status) {
+  EndStrays(true);
+  return status == kInterrupted && firstSignal == SIGHUP ? kHungUp : status;
 }
 
 ContestHost& PosixContestHost() {

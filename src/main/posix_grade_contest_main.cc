@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   ruv::contest::CatchPosixInterrupts();
-  return ruv::contest::RunContest(ruv::contest::PosixContestHost(),
-                                  std::vector<std::string>(argv + 1, argv + argc));
+  const int status = ruv::contest::RunContest(ruv::contest::PosixContestHost(),
+                                              std::vector<std::string>(argv + 1, argv + argc));
+  return ruv::contest::EndPosixRuns(status);
 }
