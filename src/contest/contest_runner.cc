@@ -205,7 +205,8 @@ std::string GradingBegins(ContestHost& host, std::string* fault) {
 }
 
 // A lock for the few things that the workers share, taken with
-// std::lock_guard. std::mutex is not there for the Windows build: its
+// std::lock_guard and held only while a string or a slot is moved, never
+// across a write. std::mutex is not there for the Windows build: its
 // compiler's thread model (win32) has none.
 class SpinLock {
  public:
@@ -496,8 +497,18 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
   std::atomic<size_t> finished{count - todo.size()};
   const long runsAtStart = runsDone.load();
   const double start = host.Now();
-  // The few things the workers share: the slots and the screen.
+  // The few things the workers share: the slots, and the lines waiting to
+  // be shown. The lock is never held across a write, so that no worker
+  // spins while the screen or a pipe is slow; the caller's thread shows the
+  // lines at each tick.
   SpinLock shared;
+  std::string waiting;
+  auto takeWaiting = [&] {
+    const std::lock_guard<SpinLock> lock(shared);
+    std::string lines;
+    lines.swap(waiting);
+    return lines;
+  };
 
   host.WriteOutput("grading " + std::to_string(count) +
                    (count == 1 ? " contestant" : " contestants") + " on tests 0 to 9" +
@@ -550,14 +561,17 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
       const std::lock_guard<SpinLock> lock(shared);
       const size_t position = ++finished;
       if (!terminal) {
-        host.WriteOutput("[" + std::to_string(position) + "/" + std::to_string(count) + "] " +
-                         line + "\n");
+        waiting +=
+            "[" + std::to_string(position) + "/" + std::to_string(count) + "] " + line + "\n";
       }
       done[todo[k]] = std::move(graded);
     }
   };
   auto tick = [&]() {
-    if (!terminal) return;
+    if (!terminal) {
+      if (const std::string lines = takeWaiting(); !lines.empty()) host.WriteOutput(lines);
+      return;
+    }
     const long runs = runsDone.load();
     const double elapsed = host.Now() - start;
     const double rate = elapsed > 0 ? static_cast<double>(runs - runsAtStart) / elapsed : 0;
@@ -568,7 +582,6 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
       line += ", " + std::to_string(static_cast<long>(rate)) + " runs/s, " +
               Clock(static_cast<double>(allRuns - runs) / rate) + " left";
     }
-    const std::lock_guard<SpinLock> lock(shared);
     host.WriteOutput(line + "]\x1b[K");
   };
   unsigned jobs = options.jobs != 0 ? options.jobs : host.ProcessorCount();
@@ -576,6 +589,7 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
   if (jobs > todo.size()) jobs = static_cast<unsigned>(todo.size());
   if (jobs > 0) host.RunSideBySide(jobs, worker, tick);
   if (terminal) host.WriteOutput("\r\x1b[K");
+  if (const std::string lines = takeWaiting(); !lines.empty()) host.WriteOutput(lines);
   if (!RemoveSpares(host, places.results)) {
     failure.Note("\"" + places.results + "/" + kSpares +
                  "*\": the workers' spare files cannot be removed");
