@@ -136,25 +136,37 @@ std::size_t Utf8Length(const std::string& text, std::size_t i) {
   return length;
 }
 
+// Text with each well-formed UTF-8 sequence kept, each byte that begins
+// none as '?', and each ASCII character as ascii(c, out) puts it.
+template <typename Ascii>
+std::string EachCharacter(const std::string& text, Ascii ascii) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ascii(c, out);
+      ++i;
+      continue;
+    }
+    const std::size_t length = Utf8Length(text, i);
+    if (length == 0) {
+      out += '?';
+      ++i;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
 // Text as a CSS string's content, for the line of every printed page: every
 // ASCII character but letters, digits and the blank as a hexadecimal
 // escape, so that nothing in it can end the string or the style sheet;
 // controls and bytes that are not UTF-8 as '?'.
 std::string CssText(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const std::size_t length = Utf8Length(text, i);
-      if (length == 0) {
-        out += '?';
-        ++i;
-      } else {
-        out.append(text, i, length);
-        i += length;
-      }
-      continue;
-    }
+  return EachCharacter(text, [](unsigned char c, std::string& out) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') {
       out += static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7F) {
@@ -164,9 +176,7 @@ std::string CssText(const std::string& text) {
       std::snprintf(escape, sizeof escape, "\\%x ", c);
       out += escape;
     }
-    ++i;
-  }
-  return out;
+  });
 }
 
 int WorthOf(int test) { return test >= 0 && test < kTestCount ? kTestPoints[test] : 0; }
@@ -207,21 +217,7 @@ void AppendPrintedLine(std::string& page, bool final, const std::string& heading
 }  // namespace
 
 std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const std::size_t length = Utf8Length(text, i);
-      if (length == 0) {
-        out += '?';
-        ++i;
-      } else {
-        out.append(text, i, length);
-        i += length;
-      }
-      continue;
-    }
+  return EachCharacter(text, [](unsigned char c, std::string& out) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -230,9 +226,7 @@ std::string EscapeHtml(const std::string& text) {
       case '\'': out += "&#39;"; break;
       default: out += (c < 0x20 && c != '\t') || c == 0x7F ? '?' : static_cast<char>(c);
     }
-    ++i;
-  }
-  return out;
+  });
 }
 
 bool ResultsAreFinal(const ContestResults& results) {
