@@ -13,6 +13,10 @@ namespace ruv::contest {
 
 inline constexpr int kTestCount = 10;
 
+// What each test is worth, by test number: the grader's fixed table, 100 in
+// all, which the page shows as each test's maximum.
+inline constexpr int kTestPoints[kTestCount] = {15, 5, 5, 5, 5, 10, 10, 15, 15, 15};
+
 struct PlannedOutput {
   std::string name;  // empty when the contestant has none for the test
   EntryKind kind = EntryKind::Missing;

@@ -21,13 +21,16 @@ namespace {
 
 const char kMe[] = "ruv-grade-contest";
 const char kUsage[] =
-    "usage: ruv-grade-contest [-j N] [--resume] [--time-limit SECONDS] "
-    "[GRADER [CONTEST [RESULTS]]]\n";
+    "usage: ruv-grade-contest [-j N] [--resume] [--time-limit SECONDS] [--title TEXT]\n"
+    "                         [--language en|ro] [--public] [GRADER [CONTEST [RESULTS]]]\n";
 
 struct Options {
   unsigned jobs = 0;  // 0: one per processor
   bool resume = false;
   int timeLimitSeconds = 60;
+  // The standings page's title and language; forPublic asks for the
+  // public page beside the full one.
+  PageOptions page;
   std::vector<std::string> positional;
   bool help = false;
 };
@@ -91,6 +94,14 @@ std::string ParseOptions(const std::vector<std::string>& arguments, bool windows
         return "the time limit must be a whole number of seconds from 1 to 86400, not '" + v + "'";
       }
       options->timeLimitSeconds = static_cast<int>(n);
+    } else if (a == "--title" || a.compare(0, 8, "--title=") == 0) {
+      if (!value("", "--title", &options->page.title)) return "option --title needs a text";
+    } else if (a == "--language" || a.compare(0, 11, "--language=") == 0) {
+      if (!value("", "--language", &v)) return "option --language needs en or ro";
+      if (v != "en" && v != "ro") return "the language must be en or ro, not '" + v + "'";
+      options->page.language = v == "ro" ? PageLanguage::Romanian : PageLanguage::English;
+    } else if (a == "--public") {
+      options->page.forPublic = true;
     } else {
       return "unknown option '" + a + "'";
     }
@@ -194,7 +205,8 @@ std::string GradingBegins(ContestHost& host, std::string* fault) {
 }
 
 // A lock for the few things that the workers share, taken with
-// std::lock_guard. std::mutex is not there for the Windows build: its
+// std::lock_guard and held only while a string or a slot is moved, never
+// across a write. std::mutex is not there for the Windows build: its
 // compiler's thread model (win32) has none.
 class SpinLock {
  public:
@@ -485,8 +497,18 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
   std::atomic<size_t> finished{count - todo.size()};
   const long runsAtStart = runsDone.load();
   const double start = host.Now();
-  // The few things the workers share: the slots and the screen.
+  // The few things the workers share: the slots, and the lines waiting to
+  // be shown. The lock is never held across a write, so that no worker
+  // spins while the screen or a pipe is slow; the caller's thread shows the
+  // lines at each tick.
   SpinLock shared;
+  std::string waiting;
+  auto takeWaiting = [&] {
+    const std::lock_guard<SpinLock> lock(shared);
+    std::string lines;
+    lines.swap(waiting);
+    return lines;
+  };
 
   host.WriteOutput("grading " + std::to_string(count) +
                    (count == 1 ? " contestant" : " contestants") + " on tests 0 to 9" +
@@ -539,14 +561,17 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
       const std::lock_guard<SpinLock> lock(shared);
       const size_t position = ++finished;
       if (!terminal) {
-        host.WriteOutput("[" + std::to_string(position) + "/" + std::to_string(count) + "] " +
-                         line + "\n");
+        waiting +=
+            "[" + std::to_string(position) + "/" + std::to_string(count) + "] " + line + "\n";
       }
       done[todo[k]] = std::move(graded);
     }
   };
   auto tick = [&]() {
-    if (!terminal) return;
+    if (!terminal) {
+      if (const std::string lines = takeWaiting(); !lines.empty()) host.WriteOutput(lines);
+      return;
+    }
     const long runs = runsDone.load();
     const double elapsed = host.Now() - start;
     const double rate = elapsed > 0 ? static_cast<double>(runs - runsAtStart) / elapsed : 0;
@@ -557,7 +582,6 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
       line += ", " + std::to_string(static_cast<long>(rate)) + " runs/s, " +
               Clock(static_cast<double>(allRuns - runs) / rate) + " left";
     }
-    const std::lock_guard<SpinLock> lock(shared);
     host.WriteOutput(line + "]\x1b[K");
   };
   unsigned jobs = options.jobs != 0 ? options.jobs : host.ProcessorCount();
@@ -565,6 +589,7 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
   if (jobs > todo.size()) jobs = static_cast<unsigned>(todo.size());
   if (jobs > 0) host.RunSideBySide(jobs, worker, tick);
   if (terminal) host.WriteOutput("\r\x1b[K");
+  if (const std::string lines = takeWaiting(); !lines.empty()) host.WriteOutput(lines);
   if (!RemoveSpares(host, places.results)) {
     failure.Note("\"" + places.results + "/" + kSpares +
                  "*\": the workers' spare files cannot be removed");
@@ -591,10 +616,15 @@ ContestResults CollectResults(const Places& places, char separator, const Contes
   return sheet;
 }
 
-// The log in the plan's order too, then the sheets and the page, each
-// written whole, as many as can be; the first failure, else empty.
+// The public page, beside the full one.
+const char kPublicPage[] = "standings-public.html";
+
+// The log in the plan's order too, then the sheets and the pages, each
+// written whole, as many as can be; the first failure, else empty. The
+// public page is written when asked for, and kept up to date by a resumed
+// grading that finds one, so that it never lags behind the full page.
 std::string WriteResults(ContestHost& host, const Places& places, const std::string& headingLine,
-                         const Slots& done, const ContestResults& sheet) {
+                         const Slots& done, const ContestResults& sheet, const PageOptions& page) {
   std::string log = headingLine;
   for (const std::unique_ptr<GradedContestant>& graded : done) {
     if (graded) log += GradedLogLine(*graded);
@@ -610,7 +640,15 @@ std::string WriteResults(ContestHost& host, const Places& places, const std::str
   write(results + "/verdicts.csv", VerdictsSheet(sheet));
   write(results + "/totals.txt", TotalsSheet(sheet));
   write(results + "/problems.txt", ProblemsSheet(sheet));
-  write(results + "/standings.html", RenderStandings(sheet));
+  PageOptions full = page;
+  full.forPublic = false;
+  write(results + "/standings.html", RenderStandings(sheet, full));
+  const std::string publicPath = results + "/" + kPublicPage;
+  if (page.forPublic || host.KindOf(publicPath, false) != EntryKind::Missing) {
+    PageOptions published = page;
+    published.forPublic = true;
+    write(publicPath, RenderStandings(sheet, published));
+  }
   return failure;
 }
 
@@ -711,7 +749,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   GradeContestants(host, options, places, plan, done, failure);
 
   const ContestResults sheet = CollectResults(places, host.Separator(), plan, heading.began, done);
-  const std::string unwritten = WriteResults(host, places, headingLine, done, sheet);
+  const std::string unwritten = WriteResults(host, places, headingLine, done, sheet, options.page);
   if (failure.Failed() || !unwritten.empty()) {
     return ReportResultsFailure(host, places, sheet, done.size(), failure.Failed(),
                                 failure.Failed() ? failure.First() : unwritten);

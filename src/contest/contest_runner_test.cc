@@ -193,6 +193,50 @@ TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
   }
 }
 
+TEST(ContestRunner, ThePageIsTitledAndWordedAsAskedAndThePublicOneWrittenBesideIt) {
+  FakeContestHost host;
+  PutContest(host);
+  ASSERT_EQ(
+      Grade(host, {"--title", "Runda <1>", "--language=ro", "--public", "ruv-grader", "/c", "r"}),
+      kEveryRunGraded)
+      << host.error;
+  const std::string full = host.Find("/home/r/standings.html")->bytes;
+  const std::string published = host.Find("/home/r/standings-public.html")->bytes;
+  for (const std::string& page : {full, published}) {
+    EXPECT_NE(page.find("<html lang=\"ro\">"), std::string::npos);
+    EXPECT_NE(page.find("<h1>Clasament: Runda &lt;1&gt;</h1>"), std::string::npos);
+  }
+  EXPECT_NE(full.find("<li>bob test 7: graded absent: the output is a link</li>"),
+            std::string::npos);
+  EXPECT_EQ(published.find("bob test 7"), std::string::npos);
+
+  // Without the options: the contest's name, English, and no public page.
+  FakeContestHost plain;
+  PutContest(plain);
+  ASSERT_EQ(Grade(plain, {"--title=", "ruv-grader", "/c", "r"}), kEveryRunGraded) << plain.error;
+  EXPECT_NE(plain.Find("/home/r/standings.html")->bytes.find("<h1>Standings: c</h1>"),
+            std::string::npos);
+  EXPECT_EQ(plain.Find("/home/r/standings-public.html"), nullptr);
+}
+
+TEST(ContestRunner, AResumedGradingKeepsThePublicPageUpToDate) {
+  FakeContestHost whole;
+  PutContest(whole);
+  ASSERT_EQ(Grade(whole, {"--public", "ruv-grader", "/c", "r"}), kEveryRunGraded) << whole.error;
+
+  FakeContestHost host;
+  PutContest(host);
+  host.interruptAtRun = 14;
+  ASSERT_EQ(Grade(host, {"-j", "1", "--public", "ruv-grader", "/c", "r"}), kInterrupted);
+  EXPECT_NE(host.Find("/home/r/standings-public.html")->bytes.find("Provisional results"),
+            std::string::npos);
+  host.interrupted = false;
+  host.interruptAtRun = 0;
+  // --public left out on resuming: the public page is written all the same.
+  EXPECT_EQ(Grade(host, {"--resume", "ruv-grader", "/c", "r"}), kEveryRunGraded) << host.error;
+  EXPECT_EQ(FilesUnder(host, "/home/r"), FilesUnder(whole, "/home/r"));
+}
+
 TEST(ContestRunner, BadInputIsRefusedWithNothingWritten) {
   const struct {
     std::vector<std::string> arguments;
@@ -217,6 +261,12 @@ TEST(ContestRunner, BadInputIsRefusedWithNothingWritten) {
       {{"--jobs=", "ruv-grader", "/c", "r"}, "not ''"},
       {{"--time-limit", "-1", "ruv-grader", "/c", "r"}, "not '-1'"},
       {{"ruv-grader", "/c", "r", "more"}, "too many arguments"},
+      {{"--language", "de", "ruv-grader", "/c", "r"}, "the language must be en or ro, not 'de'"},
+      {{"--language=RO", "ruv-grader", "/c", "r"}, "not 'RO'"},
+      {{"ruv-grader", "/c", "r", "--language"}, "option --language needs en or ro"},
+      {{"ruv-grader", "/c", "r", "--title"}, "option --title needs a text"},
+      {{"--titles", "x", "ruv-grader", "/c", "r"}, "unknown option '--titles'"},
+      {{"--public=yes", "ruv-grader", "/c", "r"}, "unknown option '--public=yes'"},
   };
   for (const auto& c : cases) {
     FakeContestHost host;

@@ -1,15 +1,19 @@
 // The standings page: the ranking, each test's verdict as a coloured cell
-// with its letter, the legend, and the list of problems, in one HTML file
-// with its style sheet inside and nothing else to load.
+// with its letter, each test's maximum and how many got it right, the
+// legend, the list of problems, and whether the results are final, in one
+// HTML file with its style sheet inside and nothing else to load.
 #include "contest/standings.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
 #include "contest/contest_plan.h"
 #include "contest/contest_sheets.h"
+#include "contest/standings_words.h"
 
 namespace ruv::contest {
 namespace {
@@ -18,58 +22,84 @@ struct VerdictLook {
   Verdict verdict;
   const char* cssClass;
   const char* letter;
-  const char* meaning;
 };
 
 // The legend's order; the colours are only a second sign beside the letter.
+// The letters serve both languages (N: not graded, neevaluat; L: link,
+// legătură; T: text, no number).
 constexpr VerdictLook kLooks[] = {
-    {Verdict::Correct, "v-c", "C", "correct"},
-    {Verdict::Incorrect, "v-i", "I", "incorrect"},
-    {Verdict::Absent, "v-a", "A", "absent: no output"},
-    {Verdict::AbsentNotRegular, "v-l", "L", "absent: the output is a link or no regular file"},
-    {Verdict::NotGraded, "v-n", "N", "not graded: the run did not count"},
+    {Verdict::Correct, "v-c", "C"},  {Verdict::Incorrect, "v-i", "I"},
+    {Verdict::Absent, "v-a", "A"},   {Verdict::AbsentNotRegular, "v-l", "L"},
+    {Verdict::NoNumber, "v-t", "T"}, {Verdict::NotGraded, "v-n", "N"},
 };
 
 const VerdictLook& LookOf(Verdict verdict) {
   for (const VerdictLook& look : kLooks) {
     if (look.verdict == verdict) return look;
   }
-  return kLooks[4];
+  return kLooks[std::size(kLooks) - 1];  // not graded
 }
 
+// The rank's column has a fixed width so that the name's column can stay
+// in view beside it, on a screen too narrow for the table.
 constexpr std::string_view kStyle = R"(
 body { font-family: sans-serif; margin: 1.5em; color: #111; background: #fff; }
 h1 { font-size: 1.4em; margin: 0 0 0.4em; }
 h2 { font-size: 1.1em; margin: 1.2em 0 0.3em; }
 p { margin: 0.3em 0; }
+.status { display: inline-block; font-weight: bold; padding: 0.25em 0.6em; border: 2px solid; }
+.status.final { border-color: #2a7a2a; background: #e4f4e4; }
+.status.provisional { border-color: #b00; background: #fee; color: #800; }
 .incomplete { border: 3px solid #b00; background: #fee; padding: 0.4em 0.6em; font-weight: bold; }
-table.standings { border-collapse: collapse; margin-top: 0.6em; }
-table.standings th, table.standings td { border: 1px solid #888; padding: 0.15em 0.45em; }
-table.standings thead th { background: #ddd; }
+.scroll { overflow-x: auto; margin-top: 0.6em; }
+table.standings { border-collapse: separate; border-spacing: 0; }
+table.standings th, table.standings td { border: 0 solid #888; border-width: 0 1px 1px 0; padding: 0.15em 0.45em; }
+table.standings tr > :first-child { border-left-width: 1px; }
+table.standings thead th { background: #ddd; border-top-width: 1px; vertical-align: bottom; }
 table.standings td { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
 table.standings th.name { text-align: left; font-weight: normal; white-space: nowrap; }
+table.standings thead th.name { font-weight: bold; }
+.worth { display: block; font-weight: normal; font-size: 0.85em; }
+.rank, .name, .total, .foot { position: sticky; z-index: 1; background: #fff; }
+.rank { left: 0; width: 3.8em; min-width: 3.8em; box-sizing: border-box; }
+.name { left: 3.8em; }
+.foot { left: 0; text-align: left; font-weight: normal; }
+.total { right: 0; border-left: 1px solid #888; }
 td.total { font-weight: bold; }
 tr.unranked th.name, tr.unranked td.rank, tr.unranked td.total { font-style: italic; }
 tr.unranked td.total { background: #ffe08a; }
+tfoot th, tfoot td { background: #f2f2f2; }
+table.standings tfoot th.foot { background: #f2f2f2; }
 .mark { display: inline-block; min-width: 1.1em; font-weight: bold; text-align: center; }
 .v-c { background: #bfe8bf; }
 .v-i { background: #f4bcbc; }
 .v-a { background: #e2e2e2; color: #444; }
 .v-l { background: #d9ccee; }
+.v-t { background: #bcd9f4; }
 .v-n { background: #ffd966; outline: 2px dashed #a60; outline-offset: -3px; }
 .legend { list-style: none; padding: 0; margin: 0.5em 0; }
 .legend li { display: inline-block; margin: 0 1.2em 0.2em 0; }
 .legend .swatch { display: inline-block; border: 1px solid #888; padding: 0 0.35em; }
 .problems { margin: 0.3em 0; padding-left: 1.6em; }
-@page { size: A4 portrait; margin: 10mm 10mm 10mm 10mm; }
+@media (max-width: 40em) {
+  body { margin: 0.6em; }
+  table.standings { font-size: 0.9em; }
+  table.standings th.name { white-space: normal; overflow-wrap: anywhere; min-width: 8.5em; }
+}
 @media print {
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
   body { margin: 0; font-size: 7.5pt; }
   h1 { font-size: 11pt; margin: 0 0 1mm; }
   h2 { font-size: 9pt; margin: 3mm 0 1mm; }
-  table.standings { margin-top: 1mm; }
-  table.standings th, table.standings td { padding: 0 1.2mm; line-height: 5.1mm; }
+  .scroll { overflow: visible; margin-top: 1mm; }
+  .rank, .name, .total, .foot { position: static; }
+  table.standings { border-collapse: collapse; }
+  table.standings th, table.standings td { border-width: 1px; padding: 0 1.2mm; line-height: 5.1mm; }
+  table.standings thead th { white-space: nowrap; }
+  .worth { display: inline; }
+  .worth::before { content: " "; }
   thead { display: table-header-group; }
+  tfoot { display: table-row-group; }
   tr { break-inside: avoid; }
   .legend { margin: 1mm 0; }
 }
@@ -106,18 +136,72 @@ std::size_t Utf8Length(const std::string& text, std::size_t i) {
   return length;
 }
 
-void AppendCell(std::string& page, const TestResult* result) {
-  const VerdictLook& look = LookOf(result != nullptr ? result->verdict : Verdict::NotGraded);
-  std::string title = look.meaning;
-  if (result == nullptr) {
-    title = "not graded: no result";
-  } else if (result->verdict == Verdict::NotGraded && !result->note.empty()) {
-    title = "not graded: " + result->note;
+// Text as a CSS string's content, for the line of every printed page: every
+// ASCII character but letters, digits and the blank as a hexadecimal
+// escape, so that nothing in it can end the string or the style sheet;
+// controls and bytes that are not UTF-8 as '?'.
+std::string CssText(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = Utf8Length(text, i);
+      if (length == 0) {
+        out += '?';
+        ++i;
+      } else {
+        out.append(text, i, length);
+        i += length;
+      }
+      continue;
+    }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') {
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      out += '?';
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\%x ", c);
+      out += escape;
+    }
+    ++i;
   }
-  const bool counted = result != nullptr && result->verdict != Verdict::NotGraded;
+  return out;
+}
+
+int WorthOf(int test) { return test >= 0 && test < kTestCount ? kTestPoints[test] : 0; }
+
+struct Cell {
+  const TestResult* result;
+  const PageWords& words;
+  const PageOptions& options;
+};
+
+void AppendCell(std::string& page, const Cell& cell) {
+  const TestResult* result = cell.result;
+  const Verdict verdict = result != nullptr ? result->verdict : Verdict::NotGraded;
+  const VerdictLook& look = LookOf(verdict);
+  std::string title = MeaningOf(verdict, cell.options.language);
+  if (result == nullptr) {
+    title = cell.words.noResult;
+  } else if (verdict == Verdict::NotGraded && !result->note.empty() && !cell.options.forPublic) {
+    title = cell.words.notGraded + result->note;
+  }
+  const bool counted = result != nullptr && verdict != Verdict::NotGraded;
   Append(page, {"<td class=\"", look.cssClass, "\" title=\"", EscapeHtml(title), "\">",
                 counted ? std::to_string(result->points) : std::string("&ndash;"),
                 " <span class=\"mark\">", look.letter, "</span></td>"});
+}
+
+// The printed page: A4 portrait, 10 mm margins, and in the top margin of
+// every page whether the results are final, the heading and the page.
+void AppendPrintedLine(std::string& page, bool final, const std::string& heading,
+                       const PageWords& words) {
+  Append(page, {"@page { size: A4 portrait; margin: 10mm; @top-left { content: \"",
+                final ? words.printFinal : words.printProvisional, " \\b7  ", CssText(heading),
+                " \\b7  ", words.page, " \" counter(page) \" ", words.of,
+                " \" counter(pages); font: bold 8pt sans-serif; color: ", final ? "#111" : "#b00",
+                "; } }\n"});
 }
 
 }  // namespace
@@ -151,7 +235,16 @@ std::string EscapeHtml(const std::string& text) {
   return out;
 }
 
-std::string RenderStandings(const ContestResults& results) {
+bool ResultsAreFinal(const ContestResults& results) {
+  if (results.incomplete) return false;
+  for (const ContestantResult& c : results.contestants) {
+    if (!c.complete) return false;
+  }
+  return true;
+}
+
+std::string RenderStandings(const ContestResults& results, const PageOptions& options) {
+  const PageWords& words = WordsOf(options.language);
   std::vector<const ContestantResult*> order;
   for (const ContestantResult& c : results.contestants) order.push_back(&c);
   std::sort(order.begin(), order.end(), [](const ContestantResult* a, const ContestantResult* b) {
@@ -161,42 +254,65 @@ std::string RenderStandings(const ContestResults& results) {
   });
   int unranked = 0;
   for (const ContestantResult* c : order) unranked += c->complete ? 0 : 1;
+  const bool final = ResultsAreFinal(results);
 
-  const std::string name = EscapeHtml(results.contestName);
+  const std::string& title = options.title.empty() ? results.contestName : options.title;
+  const std::string heading = std::string(words.standings) + (title.empty() ? "" : ": ") + title;
+  const std::string shown = EscapeHtml(title);
+  const std::string tag = final ? "" : words.provisionalTag;
   std::string page;
-  Append(page,
-         {"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n",
-          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n",
-          "<title>Standings", results.incomplete ? " (incomplete)" : "", name.empty() ? "" : ": ",
-          name, "</title>\n<style>", kStyle, "</style>\n</head>\n<body>\n<h1>Standings",
-          name.empty() ? "" : ": ", name, "</h1>\n"});
+  Append(
+      page,
+      {"<!DOCTYPE html>\n<html lang=\"", words.language, "\">\n<head>\n<meta charset=\"utf-8\">\n",
+       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n", "<title>",
+       words.standings, tag, shown.empty() ? "" : ": ", shown, "</title>\n<style>", kStyle});
+  AppendPrintedLine(page, final, heading, words);
+  Append(page, {"</style>\n</head>\n<body>\n<h1>", words.standings, tag, shown.empty() ? "" : ": ",
+                shown, "</h1>\n"});
+
+  if (final) {
+    Append(page, {"<p class=\"status final\" id=\"status\">", words.finalStatus, "</p>\n"});
+  } else {
+    Append(page, {"<p class=\"status provisional\" id=\"status\">", words.provisionalStatus});
+    if (results.incomplete) page += words.interrupted;
+    if (results.incomplete && unranked > 0) page += "; ";
+    if (unranked > 0) page += words.withRunNotGraded(unranked);
+    page += ".</p>\n";
+  }
+  if (!results.gradedAt.empty()) {
+    Append(page,
+           {"<p id=\"graded-at\">", words.gradingBegan, EscapeHtml(results.gradedAt), ".</p>\n"});
+  }
   if (results.incomplete) {
-    // The same mark as the sheets', so that one search finds it in all of them.
-    Append(page, {"<p class=\"incomplete\" id=\"incomplete\">", EscapeHtml(kInterruptedMark),
-                  "; the contestants not graded yet are not on this page.</p>\n"});
+    Append(page, {"<p class=\"incomplete\" id=\"incomplete\">", words.incompleteBanner, "</p>\n"});
   }
-  Append(page, {"<p id=\"summary\">", std::to_string(order.size()),
-                order.size() == 1 ? " contestant" : " contestants"});
-  if (unranked > 0) {
-    Append(page, {"; ", std::to_string(unranked), unranked == 1 ? " has" : " have",
-                  " a run not graded, so no total and no rank"});
-  }
-  page += ".</p>\n<ul class=\"legend\" id=\"legend\">\n";
+  const int count = static_cast<int>(order.size());
+  Append(page, {"<p id=\"summary\">", words.contestants(count),
+                unranked > 0 ? words.unranked(unranked) : "",
+                ".</p>\n<ul class=\"legend\" "
+                "id=\"legend\">\n"});
   for (const VerdictLook& look : kLooks) {
-    Append(page, {"<li><span class=\"swatch ", look.cssClass, "\"><span class=\"mark\">",
-                  look.letter, "</span></span> ", look.meaning, "</li>\n"});
+    Append(page,
+           {"<li><span class=\"swatch ", look.cssClass, "\"><span class=\"mark\">", look.letter,
+            "</span></span> ", MeaningOf(look.verdict, options.language), "</li>\n"});
   }
-  page +=
-      "</ul>\n<table class=\"standings\" id=\"standings\">\n<thead>\n<tr><th scope=\"col\">Rank"
-      "</th><th scope=\"col\">Contestant</th>";
+  Append(page, {"</ul>\n<div class=\"scroll\">\n<table class=\"standings\" id=\"standings\">\n"
+                "<thead>\n<tr><th scope=\"col\" class=\"rank\">",
+                words.rank, "</th><th scope=\"col\" class=\"name\">", words.contestant, "</th>"});
+  int most = 0;
   for (int test : results.tests) {
-    Append(page, {"<th scope=\"col\">", std::to_string(test), "</th>"});
+    most += WorthOf(test);
+    Append(page, {"<th scope=\"col\" title=\"", words.testWorth(test, WorthOf(test)), "\">",
+                  std::to_string(test), "<span class=\"worth\">/", std::to_string(WorthOf(test)),
+                  "</span></th>"});
   }
-  page += "<th scope=\"col\">Total</th></tr>\n</thead>\n<tbody>\n";
+  Append(page, {"<th scope=\"col\" class=\"total\" title=\"", words.totalWorth(most), "\">",
+                words.total, "<span class=\"worth\">/", std::to_string(most),
+                "</span></th></tr>\n</thead>\n<tbody>\n"});
 
   if (order.empty()) {
     Append(page, {"<tr class=\"none\"><td colspan=\"", std::to_string(results.tests.size() + 3),
-                  "\">No contestant was graded.</td></tr>\n"});
+                  "\">", words.noContestant, "</td></tr>\n"});
   }
   int rank = 0;
   const ContestantResult* previous = nullptr;
@@ -209,19 +325,37 @@ std::string RenderStandings(const ContestResults& results) {
     Append(page, {"<tr class=\"", c.complete ? "ranked" : "unranked", "\"><td class=\"rank\">",
                   c.complete ? std::to_string(rank) : std::string("&ndash;"),
                   "</td><th scope=\"row\" class=\"name\">", EscapeHtml(c.name), "</th>"});
-    for (int test : results.tests) AppendCell(page, ResultOf(c, test));
-    Append(page, {"<td class=\"total\">", c.complete ? std::to_string(c.total) : "incomplete",
+    for (int test : results.tests) AppendCell(page, {ResultOf(c, test), words, options});
+    Append(page, {"<td class=\"total\">", c.complete ? std::to_string(c.total) : words.noTotal,
                   "</td></tr>\n"});
   }
-  page += "</tbody>\n</table>\n<h2>Problems</h2>\n";
-  if (results.problems.empty()) {
-    page += "<p id=\"problems\">None.</p>\n";
-  } else {
-    page += "<ul class=\"problems\" id=\"problems\">\n";
-    for (const std::string& problem : results.problems) {
-      Append(page, {"<li>", EscapeHtml(problem), "</li>\n"});
+  page += "</tbody>\n";
+  if (!order.empty()) {
+    Append(page, {"<tfoot>\n<tr class=\"correct\" id=\"correct\"><th scope=\"row\" colspan=\"2\" "
+                  "class=\"foot\">",
+                  words.correctOf(count), "</th>"});
+    for (int test : results.tests) {
+      int right = 0;
+      for (const ContestantResult* c : order) {
+        const TestResult* r = ResultOf(*c, test);
+        right += r != nullptr && r->verdict == Verdict::Correct ? 1 : 0;
+      }
+      Append(page, {"<td>", std::to_string(right), "</td>"});
     }
-    page += "</ul>\n";
+    page += "<td class=\"total\"></td></tr>\n</tfoot>\n";
+  }
+  page += "</table>\n</div>\n";
+  if (!options.forPublic) {
+    Append(page, {"<h2>", words.problems, "</h2>\n"});
+    if (results.problems.empty()) {
+      Append(page, {"<p id=\"problems\">", words.noProblem, "</p>\n"});
+    } else {
+      page += "<ul class=\"problems\" id=\"problems\">\n";
+      for (const std::string& problem : results.problems) {
+        Append(page, {"<li>", EscapeHtml(problem), "</li>\n"});
+      }
+      page += "</ul>\n";
+    }
   }
   page += "</body>\n</html>\n";
   return page;

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "contest/contest_plan.h"
+#include "contest/contest_sheets.h"
 #include "support/standings_table.h"
 
 namespace ruv::contest {
 namespace {
 
 using ruv::testing::StandingsRows;
+using ruv::testing::TextOf;
 
 // A contestant graded on tests 0 to 2 with the given points, every run
 // correct (points > 0) or incorrect.
@@ -30,6 +34,15 @@ ContestResults Contest(std::vector<ContestantResult> contestants) {
   results.tests = {0, 1, 2};
   results.contestants = std::move(contestants);
   return results;
+}
+
+PageOptions Options(bool forPublic, PageLanguage language = PageLanguage::English,
+                    const std::string& title = "") {
+  PageOptions options;
+  options.forPublic = forPublic;
+  options.language = language;
+  options.title = title;
+  return options;
 }
 
 // Rank, name and total of each row, in the page's order.
@@ -75,8 +88,10 @@ TEST(RenderStandings, EscapesEveryTextOfTheContest) {
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_EQ(page.find("<i>"), std::string::npos);
-  EXPECT_NE(page.find("<title>Standings: R&amp;D &lt;script&gt;alert(1)&lt;/script&gt;</title>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<title>Standings (provisional): R&amp;D &lt;script&gt;alert(1)&lt;/script&gt;"
+                "</title>"),
+      std::string::npos);
   EXPECT_NE(page.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
   EXPECT_NE(page.find("title=\"not graded: said &quot;&lt;hi&gt;&quot; &amp; ended\""),
             std::string::npos);
@@ -120,8 +135,8 @@ TEST(RenderStandings, RanksByTotalWithTiesSharingARankThenByName) {
                                                    "3 Bob 20 (ranked)",
                                                    "3 carol 20 (ranked)",
                                                    "6 dan 0 (ranked)",
-                                                   "\u2013 early incomplete (unranked)",
-                                                   "\u2013 Half incomplete (unranked)",
+                                                   "\u2013 early no total (unranked)",
+                                                   "\u2013 Half no total (unranked)",
                                                }));
 }
 
@@ -133,54 +148,310 @@ TEST(RenderStandings, NamesEqualIgnoringCaseStandInByteOrder) {
       (std::vector<std::string>{"1 ANA 10 (ranked)", "1 Ana 10 (ranked)", "1 ana 10 (ranked)"}));
 }
 
-TEST(RenderStandings, MarksEachVerdictByClassLetterAndTitle) {
-  ContestResults results;
-  results.tests = {0, 1, 2, 3, 4, 5};
-  ContestantResult c{"x", {}, 0, false};
-  c.tests = {
-      {0, Verdict::Correct, 7, ""},
-      {1, Verdict::Incorrect, 0, ""},
-      {2, Verdict::Absent, 0, ""},
-      {3, Verdict::AbsentNotRegular, 0, ""},
-      {4, Verdict::NotGraded, 0, "stopped after 60 s"},
-      // Test 5 has no result at all.
-  };
-  results.contestants = {c};
-  const auto rows = StandingsRows(RenderStandings(results));
-  ASSERT_EQ(rows.size(), 1u);
-  ASSERT_EQ(rows[0].cells.size(), 9u);
-  const struct {
-    const char *cssClass, *text, *title;
-  } expected[] = {
-      {"v-c", "7 C", "correct"},
-      {"v-i", "0 I", "incorrect"},
-      {"v-a", "0 A", "absent: no output"},
-      {"v-l", "0 L", "absent: the output is a link or no regular file"},
-      {"v-n", "\u2013 N", "not graded: stopped after 60 s"},
-      {"v-n", "\u2013 N", "not graded: no result"},
-  };
-  for (int t = 0; t < 6; ++t) {
-    const auto& cell = rows[0].cells[static_cast<std::size_t>(t) + 2];
-    EXPECT_EQ(cell.cssClass, expected[t].cssClass) << "test " << t;
-    EXPECT_EQ(cell.text, expected[t].text) << "test " << t;
-    EXPECT_EQ(cell.title, expected[t].title) << "test " << t;
-  }
-  EXPECT_EQ(rows[0].cells.back().text, "incomplete");
+// The text of the element whose id is given (the first element of its
+// name inside it ends it).
+std::string Element(const std::string& page, const std::string& id) {
+  const std::size_t at = page.find("id=\"" + id + "\"");
+  if (at == std::string::npos) return "(no element " + id + ")";
+  const std::size_t open = page.rfind('<', at);
+  const std::string name = page.substr(open + 1, page.find_first_of(" >", open) - open - 1);
+  const std::size_t start = page.find('>', at) + 1;
+  return TextOf(page.substr(start, page.find("</" + name + ">", start) - start));
 }
 
-TEST(RenderStandings, SaysWhenTheResultsAreIncompleteAndListsTheProblems) {
+// The texts of the cells of the row whose id is given.
+std::vector<std::string> RowCells(const std::string& page, const std::string& id) {
+  std::vector<std::string> cells;
+  const std::size_t start = page.find("id=\"" + id + "\"");
+  if (start == std::string::npos) return cells;
+  const std::string row = page.substr(start, page.find("</tr>", start) - start);
+  const std::regex cell("<(td|th)[^>]*>([\\s\\S]*?)</\\1>");
+  for (std::sregex_iterator c(row.begin(), row.end(), cell), last; c != last; ++c) {
+    cells.push_back(TextOf((*c)[2].str()));
+  }
+  return cells;
+}
+
+// The text and title of each heading cell.
+std::vector<std::string> Heading(const std::string& page) {
+  std::vector<std::string> cells;
+  const std::size_t start = page.find("<thead>");
+  const std::string head = page.substr(start, page.find("</thead>") - start);
+  const std::regex cell("<th([^>]*)>([\\s\\S]*?)</th>");
+  for (std::sregex_iterator c(head.begin(), head.end(), cell), last; c != last; ++c) {
+    std::smatch title;
+    const std::string attributes = (*c)[1].str();
+    std::regex_search(attributes, title, std::regex("title=\"([^\"]*)\""));
+    cells.push_back(TextOf((*c)[2].str()) + (title.empty() ? "" : " [" + title[1].str() + "]"));
+  }
+  return cells;
+}
+
+std::string Style(const std::string& page) {
+  const std::size_t start = page.find("<style>");
+  return page.substr(start, page.find("</style>") - start);
+}
+
+TEST(RenderStandings, MarksEachVerdictByClassLetterAndTitle) {
+  ContestResults results;
+  results.tests = {0, 1, 2, 3, 4, 5, 6};
+  ContestantResult c{"x", {}, 0, false};
+  c.tests = {
+      {0, Verdict::Correct, 7, ""},  {1, Verdict::Incorrect, 0, ""},
+      {2, Verdict::Absent, 0, ""},   {3, Verdict::AbsentNotRegular, 0, ""},
+      {4, Verdict::NoNumber, 0, ""}, {5, Verdict::NotGraded, 0, "stopped after 60 s"},
+      // Test 6 has no result at all.
+  };
+  results.contestants = {c};
+  const struct {
+    const char *cssClass, *text, *title, *publicTitle;
+  } expected[] = {
+      {"v-c", "7 C", "correct", "correct"},
+      {"v-i", "0 I", "incorrect", "incorrect"},
+      {"v-a", "0 A", "absent: no output", "absent: no output"},
+      {"v-l", "0 L", "absent: the output is a link or no regular file",
+       "absent: the output is a link or no regular file"},
+      {"v-t", "0 T", "no whole number: the output holds none, 0 points",
+       "no whole number: the output holds none, 0 points"},
+      {"v-n", "\u2013 N", "not graded: stopped after 60 s", "not graded: the run did not count"},
+      {"v-n", "\u2013 N", "not graded: no result", "not graded: no result"},
+  };
+  for (const bool forPublic : {false, true}) {
+    const auto rows = StandingsRows(RenderStandings(results, Options(forPublic)));
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].cells.size(), 10u);
+    for (int t = 0; t < 7; ++t) {
+      const auto& cell = rows[0].cells[static_cast<std::size_t>(t) + 2];
+      EXPECT_EQ(cell.cssClass, expected[t].cssClass) << "test " << t;
+      EXPECT_EQ(cell.text, expected[t].text) << "test " << t;
+      EXPECT_EQ(cell.title, forPublic ? expected[t].publicTitle : expected[t].title)
+          << "test " << t << (forPublic ? ", public" : "");
+    }
+    EXPECT_EQ(rows[0].cells.back().text, "no total");
+  }
+  // Each verdict has a legend entry of its own.
+  const std::string legend = Element(RenderStandings(results), "legend");
+  for (const char* entry : {"C correct", "I incorrect", "A absent: no output",
+                            "L absent: the output is a link or no regular file",
+                            "T no whole number: the output holds none, 0 points",
+                            "N not graded: the run did not count"}) {
+    EXPECT_NE(legend.find(entry), std::string::npos) << entry;
+  }
+}
+
+TEST(RenderStandings, SaysWhetherTheResultsAreFinalAndWhyNot) {
+  const struct {
+    bool interrupted;
+    int unranked;
+    const char *title, *status, *printed;
+  } cases[] = {
+      {false, 0, "Standings: round", "Final results: every contestant was graded on every test.",
+       "FINAL RESULTS"},
+      {true, 0, "Standings (provisional): round",
+       "Provisional results: the grading was interrupted.", "PROVISIONAL RESULTS"},
+      {false, 1, "Standings (provisional): round",
+       "Provisional results: 1 contestant has a run not graded.", "PROVISIONAL RESULTS"},
+      {true, 2, "Standings (provisional): round",
+       "Provisional results: the grading was interrupted; 2 contestants have a run not graded.",
+       "PROVISIONAL RESULTS"},
+  };
+  for (const auto& c : cases) {
+    ContestResults results =
+        Contest({Graded("a", {10, 10, 10}), Graded("b", {0, 10, 0}), Graded("c", {10, 0, 0})});
+    results.incomplete = c.interrupted;
+    for (int i = 0; i < c.unranked; ++i) {
+      results.contestants[static_cast<std::size_t>(i)].tests[1] = {1, Verdict::NotGraded, 0,
+                                                                   "status 2"};
+      results.contestants[static_cast<std::size_t>(i)].complete = false;
+    }
+    const std::string page = RenderStandings(results);
+    EXPECT_EQ(ResultsAreFinal(results), !c.interrupted && c.unranked == 0) << c.status;
+    EXPECT_NE(page.find(std::string("<title>") + c.title + "</title>"), std::string::npos)
+        << c.status;
+    EXPECT_NE(page.find(std::string("<h1>") + c.title + "</h1>"), std::string::npos) << c.status;
+    EXPECT_EQ(Element(page, "status"), c.status);
+    // At the top of every printed page: the status, the heading, the page.
+    EXPECT_NE(Style(page).find(std::string("@top-left { content: \"") + c.printed +
+                               " \\b7  Standings\\3a  round \\b7  page \" counter(page) \" of "
+                               "\" counter(pages);"),
+              std::string::npos)
+        << c.status;
+    // The banner of an interrupted grading begins with the sheets' mark,
+    // so that one search finds it in all of them.
+    if (c.interrupted) {
+      EXPECT_EQ(
+          Element(page, "incomplete"),
+          std::string(kInterruptedMark) + "; the contestants not graded yet are not on this page.");
+    } else {
+      EXPECT_EQ(page.find("INTERRUPTED"), std::string::npos) << c.status;
+    }
+  }
+}
+
+TEST(RenderStandings, ShowsEachTestsMaximumAndHowManyGotItRight) {
+  ContestResults results;
+  results.contestName = "round";
+  for (int t = 0; t < 10; ++t) results.tests.push_back(t);
+  ContestantResult all{"all", {}, 0, true};
+  ContestantResult some{"some", {}, 0, false};
+  for (int t = 0; t < 10; ++t) {
+    all.tests.push_back({t, Verdict::Correct, kTestPoints[t], ""});
+    all.total += kTestPoints[t];
+    const Verdict v[] = {Verdict::Correct,  Verdict::Incorrect,        Verdict::Absent,
+                         Verdict::NoNumber, Verdict::AbsentNotRegular, Verdict::NotGraded,
+                         Verdict::Correct,  Verdict::Incorrect,        Verdict::Correct,
+                         Verdict::Incorrect};
+    some.tests.push_back({t, v[t], v[t] == Verdict::Correct ? kTestPoints[t] : 0, ""});
+  }
+  ContestantResult none = Graded("none", {0, 0, 0});
+  results.contestants = {all, some, none};
+  const std::string page = RenderStandings(results);
+  EXPECT_EQ(Heading(page), (std::vector<std::string>{
+                               "Rank",
+                               "Contestant",
+                               "0/15 [test 0: 15 points at most]",
+                               "1/5 [test 1: 5 points at most]",
+                               "2/5 [test 2: 5 points at most]",
+                               "3/5 [test 3: 5 points at most]",
+                               "4/5 [test 4: 5 points at most]",
+                               "5/10 [test 5: 10 points at most]",
+                               "6/10 [test 6: 10 points at most]",
+                               "7/15 [test 7: 15 points at most]",
+                               "8/15 [test 8: 15 points at most]",
+                               "9/15 [test 9: 15 points at most]",
+                               "Total/100 [100 points at most]",
+                           }));
+  EXPECT_EQ(all.total, 100);
+  // Below the table: per test, the contestants right on it, ranked or not.
+  EXPECT_EQ(RowCells(page, "correct"),
+            (std::vector<std::string>{"Correct (of 3)", "2", "1", "1", "1", "1", "1", "2", "1", "2",
+                                      "1", ""}));
+  EXPECT_GT(page.find("id=\"correct\""), page.find("</tbody>"));
+}
+
+TEST(RenderStandings, TitlesThePageAndSaysWhenTheGradingBegan) {
   ContestResults results = Contest({Graded("a", {10, 10, 10})});
   std::string page = RenderStandings(results);
-  EXPECT_EQ(page.find("INCOMPLETE"), std::string::npos);
-  EXPECT_EQ(page.find("(incomplete)"), std::string::npos);
-  EXPECT_NE(page.find("<p id=\"problems\">None.</p>"), std::string::npos);
+  EXPECT_NE(page.find("<title>Standings: round</title>"), std::string::npos);
+  EXPECT_EQ(page.find("graded-at"), std::string::npos);
 
+  results.gradedAt = "2026-06-14 09:30 UTC <now>";
+  page = RenderStandings(results, Options(false, PageLanguage::English, "ONI 2026, clasa a IX-a"));
+  EXPECT_NE(page.find("<title>Standings: ONI 2026, clasa a IX-a</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Standings: ONI 2026, clasa a IX-a</h1>"), std::string::npos);
+  EXPECT_EQ(page.find(": round"), std::string::npos);
+  EXPECT_EQ(Element(page, "graded-at"), "Grading began 2026-06-14 09:30 UTC <now>.");
+  EXPECT_NE(page.find("2026-06-14 09:30 UTC &lt;now&gt;"), std::string::npos);
+}
+
+TEST(RenderStandings, PrintedLineHoldsTheTitleOnlyAsText) {
+  const struct {
+    std::string title, printed;
+  } cases[] = {
+      {"a\"b\\c</style><script>x", "a\\22 b\\5c c\\3c \\2f style\\3e \\3c script\\3e x"},
+      {"Olimpiad\xc4\x83 \xff;\n}", "Olimpiad\xc4\x83 ?\\3b ?\\7d "},
+  };
+  for (const auto& c : cases) {
+    const std::string page = RenderStandings(Contest({Graded("a", {10, 10, 10})}),
+                                             Options(false, PageLanguage::English, c.title));
+    const std::string style = Style(page);
+    EXPECT_NE(style.find("FINAL RESULTS \\b7  Standings\\3a  " + c.printed + " \\b7  page"),
+              std::string::npos)
+        << c.title;
+    EXPECT_EQ(style.find('<', 1), std::string::npos) << c.title;
+    EXPECT_EQ(page.find("<script"), std::string::npos) << c.title;
+  }
+}
+
+TEST(RenderStandings, PublicPageLeavesOutTheProblemsAndTheGradersNotes) {
+  ContestResults results = Contest({Graded("a", {10, 10, 10}), Graded("b", {0, 10, 0})});
+  results.contestants[1].tests[2] = {2, Verdict::NotGraded, 0, "secret note of the grader"};
+  results.contestants[1].complete = false;
+  results.problems = {"b test 2: status 3, no score line: a report to keep"};
+  const std::string full = RenderStandings(results);
+  const std::string published = RenderStandings(results, Options(true));
+  for (const char* hidden : {"secret note", "a report to keep", "Problems", "id=\"problems\""}) {
+    EXPECT_NE(full.find(hidden), std::string::npos) << hidden;
+    EXPECT_EQ(published.find(hidden), std::string::npos) << hidden;
+  }
+  EXPECT_EQ(Ranking(published), Ranking(full));
+  EXPECT_EQ(Element(published, "status"), Element(full, "status"));
+  EXPECT_EQ(RowCells(published, "correct"), RowCells(full, "correct"));
+}
+
+TEST(RenderStandings, SpeaksRomanianWithTheGradersVerdictWords) {
+  ContestResults results = Contest({Graded("a", {10, 10, 10}), Graded("b", {0, 10, 0})});
+  results.contestants[1].tests[2] = {2, Verdict::NotGraded, 0, "status 2"};
+  results.contestants[1].complete = false;
+  results.contestants[0].tests[1] = {1, Verdict::NoNumber, 0, ""};
   results.incomplete = true;
-  results.problems = {"first problem", "second problem"};
-  page = RenderStandings(results);
-  EXPECT_NE(page.find("<title>Standings (incomplete): round</title>"), std::string::npos);
-  EXPECT_NE(page.find("<p class=\"incomplete\" id=\"incomplete\">INTERRUPTED: grading was stopped"),
+  results.gradedAt = "2026-06-14 09:30 UTC";
+  const std::string page = RenderStandings(results, Options(false, PageLanguage::Romanian));
+  EXPECT_NE(page.find("<html lang=\"ro\">"), std::string::npos);
+  EXPECT_NE(page.find("<title>Clasament (provizoriu): round</title>"), std::string::npos);
+  EXPECT_EQ(Element(page, "status"),
+            "Rezultate provizorii: evaluarea a fost întreruptă; 1 concurent are un test "
+            "neevaluat.");
+  EXPECT_EQ(Element(page, "graded-at"), "Evaluarea a început la 2026-06-14 09:30 UTC.");
+  EXPECT_EQ(Element(page, "incomplete"),
+            "EVALUARE ÎNTRERUPTĂ: a fost oprită înainte ca toți concurenții să fie evaluați; "
+            "concurenții neevaluați încă nu apar pe această pagină.");
+  EXPECT_EQ(Element(page, "summary"),
+            "2 concurenți; 1 are un test neevaluat, deci nu are total și nici loc.");
+  EXPECT_EQ(Element(page, "legend"),
+            "C CORECT I INCORECT A ABSENT: niciun fișier de ieșire L ABSENT: fișierul de ieșire "
+            "e o legătură sau nu e un fișier obișnuit T niciun număr întreg în fișierul de "
+            "ieșire: 0 puncte N neevaluat: rularea nu a contat");
+  EXPECT_EQ(Heading(page), (std::vector<std::string>{
+                               "Loc",
+                               "Concurent",
+                               "0/15 [testul 0: cel mult 15 puncte]",
+                               "1/5 [testul 1: cel mult 5 puncte]",
+                               "2/5 [testul 2: cel mult 5 puncte]",
+                               "Total/25 [cel mult 25 de puncte]",
+                           }));
+  const auto rows = StandingsRows(page);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].cells[3].title, "niciun număr întreg în fișierul de ieșire: 0 puncte");
+  EXPECT_EQ(rows[1].cells[4].title, "neevaluat: status 2");
+  EXPECT_EQ(rows[1].cells.back().text, "fără total");
+  EXPECT_EQ(RowCells(page, "correct"),
+            (std::vector<std::string>{"Corecte (din 2)", "1", "1", "1", ""}));
+  EXPECT_NE(page.find("<h2>Probleme</h2>\n<p id=\"problems\">Niciuna.</p>"), std::string::npos);
+  EXPECT_NE(Style(page).find("REZULTATE PROVIZORII \\b7  Clasament\\3a  round \\b7  pagina \" "
+                             "counter(page) \" din \" counter(pages);"),
             std::string::npos);
+}
+
+TEST(RenderStandings, CountsContestantsWithTheirPlurals) {
+  const struct {
+    int count;
+    const char *english, *romanian;
+  } cases[] = {
+      {1, "1 contestant.", "1 concurent."},
+      {2, "2 contestants.", "2 concurenți."},
+      {19, "19 contestants.", "19 concurenți."},
+      {20, "20 contestants.", "20 de concurenți."},
+      {100, "100 contestants.", "100 de concurenți."},
+      {101, "101 contestants.", "101 concurenți."},
+      {119, "119 contestants.", "119 concurenți."},
+      {120, "120 contestants.", "120 de concurenți."},
+  };
+  for (const auto& c : cases) {
+    std::vector<ContestantResult> contestants;
+    for (int i = 0; i < c.count; ++i) contestants.push_back(Graded("c" + std::to_string(i), {1}));
+    const ContestResults results = Contest(contestants);
+    EXPECT_EQ(Element(RenderStandings(results), "summary"), c.english);
+    EXPECT_EQ(Element(RenderStandings(results, Options(false, PageLanguage::Romanian)), "summary"),
+              c.romanian);
+  }
+}
+
+TEST(RenderStandings, ListsTheProblemsBelowTheTable) {
+  ContestResults results = Contest({Graded("a", {10, 10, 10})});
+  EXPECT_NE(RenderStandings(results).find("<p id=\"problems\">None.</p>"), std::string::npos);
+  results.problems = {"first problem", "second problem"};
+  const std::string page = RenderStandings(results);
   const std::size_t first = page.find("<li>first problem</li>");
   EXPECT_NE(first, std::string::npos);
   EXPECT_LT(first, page.find("<li>second problem</li>"));

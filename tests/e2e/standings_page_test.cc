@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -105,7 +106,7 @@ ContestResults SampleContest() {
   ContestantResult mixed{"Popescu", {}, 0, true};
   const Verdict verdicts[] = {Verdict::Correct, Verdict::Incorrect,        Verdict::Absent,
                               Verdict::Correct, Verdict::AbsentNotRegular, Verdict::Correct,
-                              Verdict::Correct, Verdict::Correct,          Verdict::Incorrect,
+                              Verdict::Correct, Verdict::Correct,          Verdict::NoNumber,
                               Verdict::Correct};
   for (int t = 0; t < 10; ++t) {
     const int points = verdicts[t] == Verdict::Correct ? 10 : 0;
@@ -123,14 +124,16 @@ ContestResults SampleContest() {
                       "Popescu test 4: graded absent: the output is a link",
                       "Popescu: ignored: <script>PUNCTAJ.TXT</script> & notes.txt"};
   results.incomplete = true;
+  results.gradedAt = "2026-06-14 09:30 UTC";
   return results;
 }
 
 class StandingsPage : public ::testing::Test {
  protected:
-  fs::path Write(const ContestResults& results, const std::string& name = "standings.html") {
+  fs::path Write(const ContestResults& results, const std::string& name = "standings.html",
+                 const PageOptions& options = {}) {
     const fs::path path = dir_ / name;
-    ruv::testing::WriteBytes(path, RenderStandings(results));
+    ruv::testing::WriteBytes(path, RenderStandings(results, options));
     return path;
   }
   // The browser's run on the page: its options, then what it is to do.
@@ -162,12 +165,22 @@ TEST_F(StandingsPage, TidyFindsNothingToSay) {
   whole.incomplete = false;
   whole.problems.clear();
   ContestResults empty;
+  PageOptions published;
+  published.forPublic = true;
+  PageOptions romanian;
+  romanian.language = PageLanguage::Romanian;
+  romanian.title = "Olimpiada școlară <2026>";
   const struct {
     const char* name;
     ContestResults results;
-  } pages[] = {{"sample", SampleContest()}, {"whole", whole}, {"empty", empty}};
+    PageOptions options;
+  } pages[] = {{"sample", SampleContest(), {}},
+               {"whole", whole, {}},
+               {"empty", empty, {}},
+               {"public", SampleContest(), published},
+               {"romanian", SampleContest(), romanian}};
   for (const auto& page : pages) {
-    const fs::path path = Write(page.results, std::string(page.name) + ".html");
+    const fs::path path = Write(page.results, std::string(page.name) + ".html", page.options);
     const ToolRun run = RunTool({tidy, "-q", "-e", "-utf8", path.string()}, dir_.path());
     EXPECT_EQ(run.status, 0) << page.name << ":\n" << run.err << run.out;
     EXPECT_EQ(run.err + run.out, "") << page.name;
@@ -197,7 +210,7 @@ TEST_F(StandingsPage, BrowserShowsTheRankingMarksAndProblems) {
                          "2 Georgescu 60",
                          "2 Popescu 60",
                          "5 Vlad 0",
-                         "\u2013 Ionescu incomplete",
+                         "\u2013 Ionescu no total",
                      }));
   ASSERT_EQ(rows.size(), 6u);
 
@@ -205,7 +218,7 @@ TEST_F(StandingsPage, BrowserShowsTheRankingMarksAndProblems) {
   // that colours it and the title that names it.
   const char* popescu[][2] = {
       {"v-c", "10 C"}, {"v-i", "0 I"},  {"v-a", "0 A"},  {"v-c", "10 C"}, {"v-l", "0 L"},
-      {"v-c", "10 C"}, {"v-c", "10 C"}, {"v-c", "10 C"}, {"v-i", "0 I"},  {"v-c", "10 C"},
+      {"v-c", "10 C"}, {"v-c", "10 C"}, {"v-c", "10 C"}, {"v-t", "0 T"},  {"v-c", "10 C"},
   };
   for (int t = 0; t < 10; ++t) {
     const auto& cell = rows[3].cells[static_cast<std::size_t>(t) + 2];
@@ -221,7 +234,7 @@ TEST_F(StandingsPage, BrowserShowsTheRankingMarksAndProblems) {
   // The contest's texts are shown as they are, never taken as markup.
   EXPECT_EQ(dom.find("<script"), std::string::npos);
   EXPECT_EQ(dom.find("<b>"), std::string::npos);
-  EXPECT_NE(dom.find("<title>Standings (incomplete): Finals &lt;b&gt;&amp;&lt;/b&gt; \"2026\""
+  EXPECT_NE(dom.find("<title>Standings (provisional): Finals &lt;b&gt;&amp;&lt;/b&gt; \"2026\""
                      "</title>"),
             std::string::npos);
   const std::size_t list = dom.find("id=\"problems\"");
@@ -237,9 +250,26 @@ TEST_F(StandingsPage, BrowserShowsTheRankingMarksAndProblems) {
   EXPECT_NE(dom.find("id=\"incomplete\">INTERRUPTED: grading was stopped"), std::string::npos);
   for (const char* meaning : {"C correct", "I incorrect", "A absent: no output",
                               "L absent: the output is a link or no regular file",
+                              "T no whole number: the output holds none, 0 points",
                               "N not graded: the run did not count"}) {
     EXPECT_NE(TextOf(dom).find(meaning), std::string::npos) << meaning;
   }
+  EXPECT_NE(TextOf(dom).find("Provisional results: the grading was interrupted; 1 contestant has "
+                             "a run not graded. Grading began 2026-06-14 09:30 UTC."),
+            std::string::npos);
+  // Each test's maximum in the heading, and below the table how many got
+  // each test right.
+  const int worth[] = {15, 5, 5, 5, 5, 10, 10, 15, 15, 15};
+  for (int t = 0; t < 10; ++t) {
+    EXPECT_NE(dom.find(">" + std::to_string(t) + "<span class=\"worth\">/" +
+                       std::to_string(worth[t]) + "</span></th>"),
+              std::string::npos)
+        << "test " << t;
+  }
+  EXPECT_NE(dom.find(">Total<span class=\"worth\">/100</span></th>"), std::string::npos);
+  EXPECT_NE(dom.find("Correct (of 6)</th><td>5</td><td>4</td><td>4</td><td>5</td><td>4</td>"
+                     "<td>5</td><td>3</td><td>2</td><td>2</td><td>3</td>"),
+            std::string::npos);
 }
 
 // The pages of a PDF, as Chromium writes it: one page object each.
@@ -274,6 +304,146 @@ TEST_F(StandingsPage, PrintsAboutFiftyContestantsAPage) {
                                {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(PageCount(ReadBytes(pdf)), c.pages) << c.contestants << " contestants";
+  }
+}
+
+// The text of each page of a PDF, as pdftotext reads it.
+std::vector<std::string> PageTexts(const std::string& pdftotext, const fs::path& pdf, int pages,
+                                   const fs::path& dir) {
+  std::vector<std::string> texts;
+  for (int p = 1; p <= pages; ++p) {
+    const std::string n = std::to_string(p);
+    const ToolRun run = RunTool({pdftotext, "-f", n, "-l", n, pdf.string(), "-"}, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    texts.push_back(run.out);
+  }
+  return texts;
+}
+
+TEST_F(StandingsPage, PrintsWhetherTheResultsAreFinalAtTheTopOfEveryPage) {
+  const std::string chromium = FindProgram({"chromium", "chromium-headless-shell"});
+  const std::string pdftotext = FindProgram({"pdftotext"});
+  if (chromium.empty() || pdftotext.empty()) {
+    GTEST_SKIP() << "no chromium or pdftotext on the PATH (scripts/install-deps installs them)";
+  }
+  ContestResults provisional = SampleContest();
+  ContestResults final = SampleContest();
+  final.contestants.clear();
+  final.problems.clear();
+  final.incomplete = false;
+  for (int i = 0; i < 120; ++i) {
+    provisional.contestants.push_back(AllCorrect("more" + std::to_string(1000 + i), i % 11 * 10));
+    final.contestants.push_back(AllCorrect("elev" + std::to_string(1000 + i), i % 11 * 10));
+  }
+  PageOptions romanian;
+  romanian.language = PageLanguage::Romanian;
+  romanian.title = "ONI 2026, clasa a IX-a";
+  const struct {
+    const char* name;
+    ContestResults results;
+    PageOptions options;
+    int pages;
+    std::string top;  // the first line of page K of N, with K and N as %d
+  } cases[] = {
+      {"provisional",
+       provisional,
+       {},
+       3,
+       "PROVISIONAL RESULTS \u00b7 Standings: Finals <b>&</b> \"2026\" \u00b7 page %d of %d"},
+      {"final", final, romanian, 3,
+       "REZULTATE FINALE \u00b7 Clasament: ONI 2026, clasa a IX-a \u00b7 pagina %d din %d"},
+  };
+  for (const auto& c : cases) {
+    const fs::path pdf = dir_ / (std::string(c.name) + ".pdf");
+    const ToolRun run = Browse(chromium, Write(c.results, std::string(c.name) + ".html", c.options),
+                               {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(PageCount(ReadBytes(pdf)), c.pages) << c.name;
+    const std::vector<std::string> texts = PageTexts(pdftotext, pdf, c.pages, dir_.path());
+    for (int p = 1; p <= c.pages; ++p) {
+      char top[200];
+      std::snprintf(top, sizeof top, c.top.c_str(), p, c.pages);
+      const std::string& text = texts[static_cast<std::size_t>(p) - 1];
+      EXPECT_EQ(text.substr(0, text.find('\n')), top) << c.name << ", page " << p;
+    }
+  }
+}
+
+// A page that shows the standings page in a frame WIDTH pixels wide, as a
+// screen that narrow would, and measures there where the name and total
+// cells of every row stand, with the table scrolled to its start and to its
+// end; it writes what it found into its own document, for --dump-dom.
+constexpr char kLayoutProbe[] = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>probe</title></head><body style="margin:0">
+<iframe id="page" src="PAGE" width="WIDTH" height="800" style="border:0"></iframe>
+<script>
+document.getElementById('page').addEventListener('load', function () {
+  var doc = this.contentDocument;
+  var width = doc.documentElement.clientWidth;
+  var box = doc.querySelector('.scroll');
+  var faults = [];
+  function check(at) {
+    doc.querySelectorAll('#standings thead tr, #standings tbody tr').forEach(function (row, i) {
+      ['.name', '.total'].forEach(function (kind) {
+        var r = row.querySelector(kind).getBoundingClientRect();
+        if (r.left < -0.5 || r.right > width + 0.5 || r.width < 1) {
+          faults.push(at + ': row ' + i + ' ' + kind + ' from ' + r.left + ' to ' + r.right);
+        }
+      });
+    });
+  }
+  check('start');
+  box.scrollLeft = box.scrollWidth;
+  check('end');
+  var pre = document.createElement('pre');
+  pre.id = 'layout';
+  pre.textContent = 'width ' + width + '; ' +
+      (box.scrollWidth > box.clientWidth ? 'scrolls' : 'fits') + '; ' +
+      (faults.length ? faults.join('; ') : 'in view');
+  document.body.appendChild(pre);
+});
+</script>
+</body></html>
+)";
+
+TEST_F(StandingsPage, KeepsNamesAndTotalsInViewOnANarrowScreen) {
+  const std::string chromium = FindProgram({"chromium", "chromium-headless-shell"});
+  if (chromium.empty()) {
+    GTEST_SKIP() << "no chromium on the PATH (scripts/install-deps installs it)";
+  }
+  ContestResults results = SampleContest();
+  // The longest name the check lets through, with nowhere to break it.
+  results.contestants.push_back(AllCorrect(std::string(125, 'W'), 50));
+  results.contestants.push_back(AllCorrect("Ionescu-Popescu-Georgescu_Vasilescu.jr", 90));
+  PageOptions romanian;
+  romanian.language = PageLanguage::Romanian;
+  const struct {
+    int width;
+    ContestResults results;
+    PageOptions options;
+    const char* layout;
+  } cases[] = {
+      {420, results, {}, "width 420; scrolls; in view"},
+      {420, results, romanian, "width 420; scrolls; in view"},
+      {1200, SampleContest(), {}, "width 1200; fits; in view"},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    const std::string name = "narrow-" + std::to_string(++k);
+    Write(c.results, name + ".html", c.options);
+    std::string probe = kLayoutProbe;
+    probe.replace(probe.find("PAGE"), 4, name + ".html");
+    probe.replace(probe.find("WIDTH"), 5, std::to_string(c.width));
+    const fs::path path = dir_ / (name + "-probe.html");
+    ruv::testing::WriteBytes(path, probe);
+    // The frame's page is read from the probe's: file access across
+    // files, and no scroll bars, as on a phone.
+    const ToolRun run = Browse(
+        chromium, path, {"--allow-file-access-from-files", "--hide-scrollbars", "--dump-dom"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t at = run.out.find("<pre id=\"layout\">");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_EQ(TextOf(run.out.substr(at, run.out.find("</pre>", at) - at)), c.layout) << name;
   }
 }
 
