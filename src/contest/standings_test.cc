@@ -66,6 +66,11 @@ TEST(EscapeHtml, EscapesMarkupAndReplacesWhatIsNoText) {
       {std::string("nul\0cr\rlf\ndel\x7f", 14), "nul?cr?lf?del?"},
       {"Ion \xc8\x98tefan \xe2\x82\xac \xf0\x9f\x8f\x86",
        "Ion \xc8\x98tefan \xe2\x82\xac \xf0\x9f\x8f\x86"},
+      // Characters at the edges of what each lead byte allows, kept whole:
+      // U+0080, U+00FF, U+0800, U+D7FF, U+E000, U+10000, U+10FFFF.
+      {"\xc2\x80 \xc3\xbf \xe0\xa0\x80 \xed\x9f\xbf \xee\x80\x80 \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf",
+       "\xc2\x80 \xc3\xbf \xe0\xa0\x80 \xed\x9f\xbf \xee\x80\x80 \xf0\x90\x80\x80 "
+       "\xf4\x8f\xbf\xbf"},
       {"\xff\xfe", "??"},
       {"cut \xc8", "cut ?"},
       {"cut \xe2\x82", "cut ??"},
