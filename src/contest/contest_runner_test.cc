@@ -43,6 +43,16 @@ int Grade(FakeContestHost& host, std::vector<std::string> arguments) {
   return RunContest(host, arguments);
 }
 
+// Grades the contest at /c into r, stopped by an interrupt at the second
+// contestant's first run, and leaves the host ready for the resume.
+int GradeInterrupted(FakeContestHost& host) {
+  host.interruptAtRun = kCheckRuns + 11;
+  const int status = Grade(host, {"-j", "1", "ruv-grader", "/c", "r"});
+  host.interrupted = false;
+  host.interruptAtRun = 0;
+  return status;
+}
+
 // Every file under a directory, by its path there.
 std::map<std::string, std::string> FilesUnder(const FakeContestHost& host, const std::string& dir) {
   std::map<std::string, std::string> files;
@@ -129,10 +139,7 @@ TEST(ContestRunner, AResumeIntoTheResultsOfAnotherOrAChangedContestIsRefused) {
   for (const auto& c : cases) {
     FakeContestHost host;
     PutContest(host);
-    host.interruptAtRun = kCheckRuns + 11;
-    ASSERT_EQ(Grade(host, {"-j", "1", "ruv-grader", "/c", "r"}), kInterrupted) << c.what;
-    host.interrupted = false;
-    host.interruptAtRun = 0;
+    ASSERT_EQ(GradeInterrupted(host), kInterrupted) << c.what;
     c.change(host);
     const auto before = FilesUnder(host, "/home/r");
     const std::string contest = host.Find("/c") ? "/c" : "/d";
@@ -512,10 +519,7 @@ TEST(ContestRunner, AResumeWithAnotherGraderIsRefusedAndChangesNothing) {
   for (const auto& c : cases) {
     FakeContestHost host;
     PutContest(host);
-    host.interruptAtRun = kCheckRuns + 11;
-    ASSERT_EQ(Grade(host, {"-j", "1", "ruv-grader", "/c", "r"}), kInterrupted) << c.what;
-    host.interrupted = false;
-    host.interruptAtRun = 0;
+    ASSERT_EQ(GradeInterrupted(host), kInterrupted) << c.what;
     c.change(host);
     const auto before = FilesUnder(host, "/home/r");
     host.error.clear();
@@ -540,10 +544,7 @@ TEST(ContestRunner, TheLogKeepsWhenTheGradingBegan) {
     FakeContestHost host;
     PutContest(host);
     if (c.epoch != nullptr) host.environment["SOURCE_DATE_EPOCH"] = c.epoch;
-    host.interruptAtRun = kCheckRuns + 11;
-    ASSERT_EQ(Grade(host, {"-j", "1", "ruv-grader", "/c", "r"}), kInterrupted) << c.began;
-    host.interrupted = false;
-    host.interruptAtRun = 0;
+    ASSERT_EQ(GradeInterrupted(host), kInterrupted) << c.began;
     // Resumed on another day.
     host.environment.erase("SOURCE_DATE_EPOCH");
     host.wallClock += 86400 * 3;
