@@ -119,9 +119,9 @@ endfunction()
 file(WRITE ${OUTPUT}.part "// ${name}: ${what}, as one
 // source file. Generated from the sources of ruv-grader; do not edit.
 //
-// Compile it alone with a C++20 compiler, for instance
-//   g++ -O2 -std=c++20 -o ${program} ${name}.cpp
-//   x86_64-w64-mingw32-g++ -O2 -std=c++20 -o ${program}.exe ${name}.cpp
+// Compile it alone with a C++17 or later compiler, for instance
+//   g++ -O2 -std=c++17 -o ${program} ${name}.cpp
+//   x86_64-w64-mingw32-g++ -O2 -std=c++17 -o ${program}.exe ${name}.cpp
 // Call: ${call}
 ")
 foreach(path IN LISTS RUV_SINGLE_SOURCE_HEADERS)
