@@ -73,8 +73,10 @@ ruv_checker(cms_checker
   MESSAGE standard_error)
 
 # The builds of each single source that the tests make and run, one row
-# each: a name, then the command (the compiler, g++ or clang++, and its
-# flags, which come before -o PROGRAM SOURCE). C++17 and C++20 with each
+# each: a name, FILTERED when the checker in it runs under the filter of
+# system calls too (a checker marked CALLS_FILTERED, and built as the judges
+# that filter calls build it), then the command (the compiler, g++ or
+# clang++, and its flags, which come before -o PROGRAM SOURCE). C++17 and C++20 with each
 # compiler, and the commands of the judges that build a checker from its
 # source on import: CMS's loader of Polygon packages (no standard named:
 # GCC's own, gnu++17 for GCC 12), which defines CMS, and so makes the
@@ -82,20 +84,26 @@ ruv_checker(cms_checker
 # write no word at all, not one warning (the tests named
 # CheckerSingleSourceBuild.* fail on any). The first build is the plain
 # single-source row of each checker in the tests: the one that the Windows
-# tests put their own build in place of, and that runs under the filter of
-# system calls.
+# tests put their own build in place of.
 set(RUV_SINGLE_SOURCE_BUILDS)
 
 function(ruv_single_source_build name)
+  set(command ${ARGN})
+  set(filtered FALSE)
+  if(ARGV1 STREQUAL "FILTERED")
+    set(filtered TRUE)
+    list(POP_FRONT command)
+  endif()
   set(RUV_SINGLE_SOURCE_BUILDS ${RUV_SINGLE_SOURCE_BUILDS} ${name} PARENT_SCOPE)
-  set(RUV_SINGLE_SOURCE_BUILD_${name} ${ARGN} PARENT_SCOPE)
+  set(RUV_SINGLE_SOURCE_BUILD_${name} ${command} PARENT_SCOPE)
+  set(RUV_SINGLE_SOURCE_BUILD_${name}_FILTERED ${filtered} PARENT_SCOPE)
 endfunction()
 
-ruv_single_source_build(gcc20 g++ -O2 -std=c++20 -Wall -Wextra -pedantic)
+ruv_single_source_build(gcc20 FILTERED g++ -O2 -std=c++20 -Wall -Wextra -pedantic)
 ruv_single_source_build(gcc17 g++ -O2 -std=c++17 -Wall -Wextra -pedantic)
 ruv_single_source_build(clang20 clang++ -O2 -std=c++20 -Wall -Wextra -pedantic)
 ruv_single_source_build(clang17 clang++ -O2 -std=c++17 -Wall -Wextra -pedantic)
-ruv_single_source_build(cms g++ -x c++ -O2 -static -DCMS)
+ruv_single_source_build(cms FILTERED g++ -x c++ -O2 -static -DCMS)
 ruv_single_source_build(ejudge g++ -DEJUDGE -Wall -g -O2 -std=gnu++17)
 
 # ruv_single_source_checker(VAR name build): the checker that the single
@@ -179,14 +187,22 @@ function(ruv_checker_table output single_source_dir)
     if(NOT RUV_CHECKER_${checker}_SINGLE_SOURCE)
       continue()
     endif()
-    # The first build keeps the checker's flags; the others are Linux
-    # programs run unfiltered.
+    # Only the first build is the Windows one too, under the Windows tests.
     set(first TRUE)
     foreach(build IN LISTS RUV_SINGLE_SOURCE_BUILDS)
       ruv_single_source_checker(as ${checker} ${build})
       set(flags "")
       foreach(flag WINDOWS OUTPUT_ON_STANDARD_INPUT OUTCOME_ON_STANDARD_OUTPUT CALLS_FILTERED)
-        if(RUV_CHECKER_${as}_${flag} AND (first OR NOT flag MATCHES "^(WINDOWS|CALLS_FILTERED)$"))
+        if(flag STREQUAL "WINDOWS" AND NOT first)
+          set(set_here FALSE)
+        elseif(flag STREQUAL "CALLS_FILTERED" AND NOT RUV_SINGLE_SOURCE_BUILD_${build}_FILTERED)
+          set(set_here FALSE)
+        elseif(RUV_CHECKER_${as}_${flag})
+          set(set_here TRUE)
+        else()
+          set(set_here FALSE)
+        endif()
+        if(set_here)
           string(APPEND flags "true, ")
         else()
           string(APPEND flags "false, ")
