@@ -6,8 +6,10 @@
 # everything comes after what it uses, with the project's own includes
 # dropped; then the system's host, chosen by the preprocessor (Win32 under
 # _WIN32, else POSIX), the checker's hosts over it, and the entry point.
-# Only the checker's own protocol file and entry point differ between the
-# two.
+# Only the checker's own protocol files and entry point differ between the
+# two. The testlib checker's holds the CMS checker's protocol too: built
+# with CMS defined, as CMS's loader of Polygon packages builds a task's
+# checker, its entry point runs the CMS checker instead.
 #
 # Each file's anonymous namespace becomes a namespace of its own, followed
 # by a using-directive, so that two files may have helpers of the same name.
@@ -70,11 +72,27 @@ set(RUV_SINGLE_SOURCE_POSIX
 )
 # After both: the checker's hosts, over the one of the two that is built.
 set(RUV_SINGLE_SOURCE_HOST src/main/checker_host.cc)
+# The protocols in one checker's single source: its own, and for the
+# testlib checker the CMS checker's.
+function(ruv_single_source_protocols checker variable)
+  if(checker STREQUAL "testlib_checker")
+    set(${variable} testlib_checker cms_checker PARENT_SCOPE)
+  else()
+    set(${variable} ${checker} PARENT_SCOPE)
+  endif()
+endfunction()
 # The files that one checker's single source is made of.
 function(ruv_single_source_files checker variable)
+  ruv_single_source_protocols(${checker} protocols)
+  set(headers ${protocols})
+  list(TRANSFORM headers PREPEND src/checker/)
+  list(TRANSFORM headers APPEND .h)
+  set(sources ${protocols})
+  list(TRANSFORM sources PREPEND src/checker/)
+  list(TRANSFORM sources APPEND .cc)
   set(${variable}
-    ${RUV_SINGLE_SOURCE_HEADERS} src/checker/${checker}.h
-    ${RUV_SINGLE_SOURCE_SOURCES} src/checker/${checker}.cc
+    ${RUV_SINGLE_SOURCE_HEADERS} ${headers}
+    ${RUV_SINGLE_SOURCE_SOURCES} ${sources}
     ${RUV_SINGLE_SOURCE_WIN32} ${RUV_SINGLE_SOURCE_POSIX} ${RUV_SINGLE_SOURCE_HOST}
     src/main/${checker}_main.cc
     PARENT_SCOPE)
@@ -90,7 +108,9 @@ if(CHECKER STREQUAL "testlib_checker")
   set(name ruv-testlib-checker)
   set(what "the testlib-protocol checker of the task ruv")
   set(program check)
-  set(call "check [--testset T] [--group G] input output answer [result_file [-appes]]")
+  set(call "check [--testset T] [--group G] input output answer [result_file [-appes]]
+// Built with CMS defined (g++ -x c++ -O2 -static -DCMS), it is the CMS
+// checker: checker input correct_output contestant_output")
 elseif(CHECKER STREQUAL "kattis_validator")
   set(name ruv-kattis-validator)
   set(what "the Kattis and DOMjudge output validator of the task ruv")
@@ -119,19 +139,24 @@ endfunction()
 file(WRITE ${OUTPUT}.part "// ${name}: ${what}, as one
 // source file. Generated from the sources of ruv-grader; do not edit.
 //
-// Compile it alone with a C++20 compiler, for instance
-//   g++ -O2 -std=c++20 -o ${program} ${name}.cpp
-//   x86_64-w64-mingw32-g++ -O2 -std=c++20 -o ${program}.exe ${name}.cpp
+// Compile it alone with a C++17 or later compiler, for instance
+//   g++ -O2 -std=c++17 -o ${program} ${name}.cpp
+//   x86_64-w64-mingw32-g++ -O2 -std=c++17 -o ${program}.exe ${name}.cpp
 // Call: ${call}
 ")
+ruv_single_source_protocols(${CHECKER} protocols)
 foreach(path IN LISTS RUV_SINGLE_SOURCE_HEADERS)
   append_file(${path})
 endforeach()
-append_file(src/checker/${CHECKER}.h)
+foreach(protocol IN LISTS protocols)
+  append_file(src/checker/${protocol}.h)
+endforeach()
 foreach(path IN LISTS RUV_SINGLE_SOURCE_SOURCES)
   append_file(${path})
 endforeach()
-append_file(src/checker/${CHECKER}.cc)
+foreach(protocol IN LISTS protocols)
+  append_file(src/checker/${protocol}.cc)
+endforeach()
 file(APPEND ${OUTPUT}.part "\n#if defined(_WIN32)\n")
 foreach(path IN LISTS RUV_SINGLE_SOURCE_WIN32)
   append_file(${path})

@@ -72,6 +72,50 @@ ruv_checker(cms_checker
   PROTOCOL Cms
   MESSAGE standard_error)
 
+# The builds of each single source that the tests make and run, one row
+# each: a name, FILTERED when the checker in it runs under the filter of
+# system calls too (a checker marked CALLS_FILTERED, and built as the judges
+# that filter calls build it), then the command (the compiler, g++ or
+# clang++, and its flags, which come before -o PROGRAM SOURCE). C++17 and C++20 with each
+# compiler, and the commands of the judges that build a checker from its
+# source on import: CMS's loader of Polygon packages (no standard named:
+# GCC's own, gnu++17 for GCC 12), which defines CMS, and so makes the
+# testlib checker's source the CMS checker; and ejudge's. A build must
+# write no word at all, not one warning (the tests named
+# CheckerSingleSourceBuild.* fail on any). The first build is the plain
+# single-source row of each checker in the tests: the one that the Windows
+# tests put their own build in place of.
+set(RUV_SINGLE_SOURCE_BUILDS)
+
+function(ruv_single_source_build name)
+  set(command ${ARGN})
+  set(filtered FALSE)
+  if(ARGV1 STREQUAL "FILTERED")
+    set(filtered TRUE)
+    list(POP_FRONT command)
+  endif()
+  set(RUV_SINGLE_SOURCE_BUILDS ${RUV_SINGLE_SOURCE_BUILDS} ${name} PARENT_SCOPE)
+  set(RUV_SINGLE_SOURCE_BUILD_${name} ${command} PARENT_SCOPE)
+  set(RUV_SINGLE_SOURCE_BUILD_${name}_FILTERED ${filtered} PARENT_SCOPE)
+endfunction()
+
+ruv_single_source_build(gcc20 FILTERED g++ -O2 -std=c++20 -Wall -Wextra -pedantic)
+ruv_single_source_build(gcc17 g++ -O2 -std=c++17 -Wall -Wextra -pedantic)
+ruv_single_source_build(clang20 clang++ -O2 -std=c++20 -Wall -Wextra -pedantic)
+ruv_single_source_build(clang17 clang++ -O2 -std=c++17 -Wall -Wextra -pedantic)
+ruv_single_source_build(cms FILTERED g++ -x c++ -O2 -static -DCMS)
+ruv_single_source_build(ejudge g++ -DEJUDGE -Wall -g -O2 -std=gnu++17)
+
+# ruv_single_source_checker(VAR name build): the checker that the single
+# source of the checker name is in that build: the CMS checker for the
+# testlib checker's under a build that defines CMS, else the checker itself.
+function(ruv_single_source_checker var name build)
+  set(${var} ${name} PARENT_SCOPE)
+  if(name STREQUAL "testlib_checker" AND "-DCMS" IN_LIST RUV_SINGLE_SOURCE_BUILD_${build})
+    set(${var} cms_checker PARENT_SCOPE)
+  endif()
+endfunction()
+
 # The checkers that this build makes.
 set(RUV_CHECKERS)
 foreach(checker IN LISTS RUV_CHECKER_ROWS)
@@ -86,31 +130,49 @@ function(ruv_checker_target var name)
   set(${var} ${target} PARENT_SCOPE)
 endfunction()
 
+# ruv_camel_case(VAR text): kattis_validator gives KattisValidator.
+function(ruv_camel_case var text)
+  string(REPLACE _ ";" parts ${text})
+  set(camel "")
+  foreach(part IN LISTS parts)
+    string(SUBSTRING ${part} 0 1 first)
+    string(SUBSTRING ${part} 1 -1 rest)
+    string(TOUPPER ${first} first)
+    string(APPEND camel ${first}${rest})
+  endforeach()
+  set(${var} ${camel} PARENT_SCOPE)
+endfunction()
+
+# ruv_checker_fields(VAR checker): the fields of the checker's row that
+# tell how it is called and what it says, as the C++ table writes them.
+function(ruv_checker_fields var checker)
+  set(args "")
+  foreach(word IN LISTS RUV_CHECKER_${checker}_ARGS)
+    string(SUBSTRING ${word} 0 1 first)
+    string(SUBSTRING ${word} 1 -1 rest)
+    string(TOUPPER ${first} first)
+    string(APPEND args "Word::${first}${rest}, ")
+  endforeach()
+  list(JOIN RUV_CHECKER_${checker}_STATUSES ", " statuses)
+  set(protocol Protocol::${RUV_CHECKER_${checker}_PROTOCOL})
+  if(RUV_CHECKER_${checker}_MESSAGE STREQUAL "standard_output")
+    set(message Stream::StandardOutput)
+  else()
+    set(message Stream::StandardError)
+  endif()
+  set(${var} "(Words{${args}}), (Statuses{${statuses}}), ${protocol}, ${message}" PARENT_SCOPE)
+endfunction()
+
 # ruv_checker_table(OUTPUT single_source_dir): writes the rows as a C++
-# include for the tests, one RUV_CHECKER(...) each, with the programs' paths;
-# a single source's program is single_source_dir/ruv-NAME.
+# include for the tests, one RUV_CHECKER(...) each, with the programs' paths:
+# the built checkers, and each single source in each of its builds, whose
+# program is single_source_dir/BUILD/ruv-NAME.
 function(ruv_checker_table output single_source_dir)
   set(rows "")
   foreach(checker IN LISTS RUV_CHECKERS)
     ruv_checker_target(target ${checker})
-    # kattis_validator: KattisValidator.
-    string(REPLACE _ ";" parts ${checker})
-    set(enum "")
-    foreach(part IN LISTS parts)
-      string(SUBSTRING ${part} 0 1 first)
-      string(SUBSTRING ${part} 1 -1 rest)
-      string(TOUPPER ${first} first)
-      string(APPEND enum ${first}${rest})
-    endforeach()
+    ruv_camel_case(enum ${checker})
     string(TOUPPER RUV_${checker} variable)
-    set(args "")
-    foreach(word IN LISTS RUV_CHECKER_${checker}_ARGS)
-      string(SUBSTRING ${word} 0 1 first)
-      string(SUBSTRING ${word} 1 -1 rest)
-      string(TOUPPER ${first} first)
-      string(APPEND args "Word::${first}${rest}, ")
-    endforeach()
-    list(JOIN RUV_CHECKER_${checker}_STATUSES ", " statuses)
     set(flags "")
     foreach(flag WINDOWS OUTPUT_ON_STANDARD_INPUT OUTCOME_ON_STANDARD_OUTPUT CALLS_FILTERED)
       if(RUV_CHECKER_${checker}_${flag})
@@ -119,19 +181,48 @@ function(ruv_checker_table output single_source_dir)
         string(APPEND flags "false, ")
       endif()
     endforeach()
-    set(protocol Protocol::${RUV_CHECKER_${checker}_PROTOCOL})
-    if(RUV_CHECKER_${checker}_MESSAGE STREQUAL "standard_output")
-      set(message Stream::StandardOutput)
-    else()
-      set(message Stream::StandardError)
-    endif()
-    set(rest "${flags}(Words{${args}}), (Statuses{${statuses}}), ${protocol}, ${message}")
+    ruv_checker_fields(fields ${checker})
     string(APPEND rows "RUV_CHECKER(${enum}, \"${target}\", \"${variable}\", "
-      "\"$<TARGET_FILE:${target}>\", ${rest})\n")
-    if(RUV_CHECKER_${checker}_SINGLE_SOURCE)
-      string(APPEND rows "RUV_CHECKER(${enum}Single, \"${target} (single source)\", "
-        "\"${variable}_SINGLE\", \"${single_source_dir}/${target}\", ${rest})\n")
+      "\"$<TARGET_FILE:${target}>\", ${flags}${fields})\n")
+    if(NOT RUV_CHECKER_${checker}_SINGLE_SOURCE)
+      continue()
     endif()
+    # Only the first build is the Windows one too, under the Windows tests.
+    set(first TRUE)
+    foreach(build IN LISTS RUV_SINGLE_SOURCE_BUILDS)
+      ruv_single_source_checker(as ${checker} ${build})
+      set(flags "")
+      foreach(flag WINDOWS OUTPUT_ON_STANDARD_INPUT OUTCOME_ON_STANDARD_OUTPUT CALLS_FILTERED)
+        if(flag STREQUAL "WINDOWS" AND NOT first)
+          set(set_here FALSE)
+        elseif(flag STREQUAL "CALLS_FILTERED" AND NOT RUV_SINGLE_SOURCE_BUILD_${build}_FILTERED)
+          set(set_here FALSE)
+        elseif(RUV_CHECKER_${as}_${flag})
+          set(set_here TRUE)
+        else()
+          set(set_here FALSE)
+        endif()
+        if(set_here)
+          string(APPEND flags "true, ")
+        else()
+          string(APPEND flags "false, ")
+        endif()
+      endforeach()
+      ruv_checker_fields(fields ${as})
+      set(path "${single_source_dir}/${build}/${target}")
+      if(first)
+        string(APPEND rows "RUV_CHECKER(${enum}Single, \"${target} (single source)\", "
+          "\"${variable}_SINGLE\", \"${path}\", ${flags}${fields})\n")
+      else()
+        ruv_camel_case(suffix ${build})
+        string(TOUPPER ${build} upper)
+        list(JOIN RUV_SINGLE_SOURCE_BUILD_${build} " " command)
+        string(APPEND rows "RUV_CHECKER(${enum}Single${suffix}, "
+          "\"${target} (single source, ${build}: ${command})\", "
+          "\"${variable}_SINGLE_${upper}\", \"${path}\", ${flags}${fields})\n")
+      endif()
+      set(first FALSE)
+    endforeach()
   endforeach()
   file(GENERATE OUTPUT ${output} CONTENT
 "// Made by the build from cmake/checkers.cmake: one row per checker.

@@ -16,7 +16,12 @@ struct FailLocation {
   uint16_t part;
   uint16_t place;
 
-  friend constexpr bool operator==(FailLocation, FailLocation) = default;
+  // Written out, not defaulted: the checkers' single sources, which hold
+  // this file, are C++17.
+  friend constexpr bool operator==(FailLocation a, FailLocation b) {
+    return a.part == b.part && a.place == b.place;
+  }
+  friend constexpr bool operator!=(FailLocation a, FailLocation b) { return !(a == b); }
 };
 
 // (0, 0) names no place at all and suppresses the report.

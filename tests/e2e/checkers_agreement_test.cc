@@ -161,8 +161,21 @@ void ExpectChecker(Program checker, const ScratchDir& dir, const Told& told) {
   fs::remove_all(feedback);
 }
 
+// The text with each CR LF made a line feed alone, as dos2unix makes it:
+// CMS's loader of Polygon packages converts the tests' files so on import.
+std::string WithoutCarriageReturns(const std::string& text) {
+  std::string converted;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    converted += text[i];
+  }
+  return converted;
+}
+
 // Runs the grader, then each checker, on the pair; gives the grader's
-// verdict.
+// verdict. The checkers that speak CMS's protocol run again on the judge's
+// answer with its line ends converted, and must still give the verdict
+// that the grader gave on the answer as it was.
 GraderVerdict ExpectAgreement(const Pair& pair) {
   SCOPED_TRACE(pair.what);
   ScratchDir dir;
@@ -184,6 +197,15 @@ GraderVerdict ExpectAgreement(const Pair& pair) {
     SCOPED_TRACE(NameOf(checker));
     if (RowOf(checker).outputOnStandardInput && !outputIsAFile) continue;
     ExpectChecker(checker, dir, told);
+  }
+  if (pair.answer && *pair.answer != Directory && *pair.answer != FailingReads &&
+      pair.answer->find("\r\n") != std::string::npos) {
+    SCOPED_TRACE("the judge's answer with its line ends converted");
+    dir.Put("3.OUT", WithoutCarriageReturns(*pair.answer));
+    for (Program checker : Checkers()) {
+      SCOPED_TRACE(NameOf(checker));
+      if (RowOf(checker).protocol == Protocol::Cms) ExpectChecker(checker, dir, told);
+    }
   }
   return *verdict;
 }
@@ -238,6 +260,9 @@ TEST(CheckersAgree, OnTheGradersEdgeCases) {
       {"empty output against 0", "0\r\n", ""},
       {"empty output against 17", "17\r\n", ""},
       {"blank lines against 17", "17", " \r\n\t\r\n"},
+      {"blank lines before the judge's number", "\r\n\r\n17\r\n", "17"},
+      {"a lone CR before the judge's line end", "17\r\r\n", "17\r\n"},
+      {"the judge's number split by a line end", "1\r\n7", "17"},
       {"a byte-order mark", "5",
        "\xEF\xBB\xBF"
        "5"},

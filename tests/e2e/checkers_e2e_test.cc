@@ -418,6 +418,51 @@ TEST(TestlibChecker, CallsExitStatusesMessagesAndResultFiles) {
   }
 }
 
+// The calls of two judges that run a testlib checker as it is. ejudge in
+// its testlib mode: "check input output answer" with EJUDGE=1 and
+// EJUDGE_TESTLIB_MODE=1 set, reading 0 OK, 1 WA, 2 PE and 3 check failed
+// (and 7, points from a "points X" line, which this checker never writes:
+// ejudge keeps each test's points itself). Hydro: "checker input
+// user_output answer", reading the verdict from standard error (a FAIL it
+// counts as a wrong answer).
+TEST(TestlibChecker, GivesEjudgeAndHydroTheVerdictsTheyRead) {
+  struct JudgeCase {
+    const char* what;
+    const char* answer;
+    std::optional<std::string> output;  // none: no such file
+    int status;
+    std::string line;
+  };
+  const JudgeCase cases[] = {
+      {"accepted", "ans", "+42\r\n", 0, "ok Tu:42 OK:42\n"},
+      {"wrong answer", "ans", "17", 1, "wrong answer Tu:17 OK:42\n"},
+      {"no number", "ans", "forty-two", 2,
+       "wrong output format the output holds no whole number (code 106)\n"},
+      {"no output", "ans", std::nullopt, 2,
+       "wrong output format the output file cannot be opened (code 2)\n"},
+      {"the judge's answer holds no number", "nonumber", "42", 3,
+       "FAIL the judge's answer holds no whole number (code 106)\n"},
+  };
+  for (Program checker : TestlibCheckers()) {
+    for (const JudgeCase& c : cases) {
+      SCOPED_TRACE(std::string(NameOf(checker)) + ": " + c.what);
+      ScratchDir dir;
+      PutAnswers(dir);
+      dir.Put("input", "3\n");
+      if (c.output) dir.Put("user_output", *c.output);
+      const Outcome ejudge = RunProgram(checker, dir.path(),
+                                        {.args = {"input", "user_output", c.answer},
+                                         .environment = {"EJUDGE=1", "EJUDGE_TESTLIB_MODE=1"}});
+      EXPECT_EQ(ejudge.status, c.status) << ejudge;
+      EXPECT_EQ(ejudge.out, c.line);
+      const Outcome hydro =
+          RunProgram(checker, dir.path(), {.args = {"input", "user_output", c.answer}});
+      EXPECT_EQ(hydro.err, c.line);
+      EXPECT_EQ(hydro.status, c.status) << hydro;
+    }
+  }
+}
+
 TEST(TestlibChecker, ReadsBytesOfEveryValueAndCallsAFailedReadAFailure) {
   for (Program checker : TestlibCheckers()) {
     SCOPED_TRACE(NameOf(checker));
@@ -537,16 +582,21 @@ TEST(CmsChecker, CallsOutcomesAndMessages) {
       {"two arguments", {"in", "ans"}, "42", 1, "", usage},
       {"five arguments", {"in", "ans", "out", "x", "y"}, "42", 1, "", usage},
   };
-  for (const CmsCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    PutAnswers(dir);
-    if (c.output) dir.Put("out", *c.output);
-    const Outcome r = RunProgram(Program::CmsChecker, dir.path(), {.args = Expand(c.args, dir)});
-    EXPECT_EQ(r.status, c.status) << r;
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_TRUE(IsPrintableForCms(r.err));
+  // The CMS checker, and the testlib checker's single source compiled as
+  // CMS's loader of Polygon packages compiles it.
+  for (Program checker : Checkers()) {
+    if (RowOf(checker).protocol != Protocol::Cms) continue;
+    for (const CmsCase& c : cases) {
+      SCOPED_TRACE(std::string(NameOf(checker)) + ": " + c.what);
+      ScratchDir dir;
+      PutAnswers(dir);
+      if (c.output) dir.Put("out", *c.output);
+      const Outcome r = RunProgram(checker, dir.path(), {.args = Expand(c.args, dir)});
+      EXPECT_EQ(r.status, c.status) << r;
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_TRUE(IsPrintableForCms(r.err));
+    }
   }
 }
 

@@ -137,7 +137,7 @@ std::vector<Program> FilteredCheckers() {
 #ifdef RUV_CHECKERS_INSTRUMENTED
     // A sanitizer's or coverage's run-time makes calls of its own in the
     // built checkers; a single source is compiled alone, with none.
-    if (std::string(NameOf(checker)).find("(single source)") == std::string::npos) continue;
+    if (std::string(NameOf(checker)).find("(single source") == std::string::npos) continue;
 #endif
     checkers.push_back(checker);
   }
