@@ -121,6 +121,10 @@ class Platform {
   virtual uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) = 0;
   // Sets the end of the file at the current position.
   virtual uint16_t Truncate(uint16_t handle) = 0;
+  // From now on every write through the handle, of a file this host opened
+  // for writing, goes at the end of the file as it is at the moment of the
+  // write, wherever the file position was; the position is left after it.
+  virtual uint16_t AppendAtEnd(uint16_t handle) = 0;
   // Whether the name still names the file open on the handle: another
   // program may have put another file in its place (an editor's save by
   // rename) or taken it away since the open. No file of that name is no

@@ -36,6 +36,7 @@ class FakePlatform final : public Platform {
     Write,
     Seek,
     Truncate,
+    AppendAtEnd,
     StillNamed,
     Lock,
     Sync,
@@ -150,6 +151,7 @@ class FakePlatform final : public Platform {
   uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
+  uint16_t AppendAtEnd(uint16_t handle) override;
   uint16_t IsStillNamed(uint16_t handle, const char* name, bool& named) override;
   uint16_t Lock(uint16_t handle) override;
   uint16_t Sync(uint16_t handle) override;
@@ -168,6 +170,7 @@ class FakePlatform final : public Platform {
     std::string name;
     uint32_t position = 0;
     bool writable = false;
+    bool append = false;  // writes go at the end of the file as it is then
   };
 
   // What the gate decided for a call: the code it fails with, else the most
