@@ -845,6 +845,39 @@ TEST(E2eRecord, AScoreFileRotatedAwayRightAfterItsCreationIsMadeAgain) {
   EXPECT_EQ(ReadBytes(rotated), "");
 }
 
+// A rotation that makes the score file just before the grader's create
+// and renames it away just before the open that follows: the name is
+// looked for again, and a new file made under it takes the line.
+TEST(E2eRecord, AScoreFileThatComesAndGoesBeforeItsOpenIsMadeAgain) {
+  if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  Scratch s;
+  s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}});
+  const fs::path score = s.work() / "PUNCTAJ.TXT";
+  const fs::path rotated = s.work() / "PUNCTAJ.1";
+  // The create and the open after it each wait half a second; the file is
+  // made in the middle of the first wait and renamed away in the middle of
+  // the second.
+  const pid_t rotator = ::fork();
+  ASSERT_GE(rotator, 0);
+  if (rotator == 0) {
+    ::usleep(250 * 1000);
+    WriteBytes(score, "");
+    ::usleep(500 * 1000);
+    ::_exit(::rename(score.c_str(), rotated.c_str()) == 0 ? 0 : 120);
+  }
+  std::vector<std::string> wrapper = Injecting({"openat:delay_enter=500000:when=2..3"});
+  wrapper.insert(wrapper.begin() + 1, {"-P", "PUNCTAJ.TXT"});
+  const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = wrapper});
+  int status = 0;
+  ASSERT_EQ(::waitpid(rotator, &status, 0), rotator);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.out, Correct3);
+  EXPECT_EQ(ReadBytes(score), "5\r\n");
+  EXPECT_EQ(ReadBytes(rotated), "");
+}
+
 // A tool that empties the score file without taking its lock (a rotation
 // by copy and truncate) while a grader holds the lock: the line goes at the
 // end of the file as it is when the line is written, not after a run of

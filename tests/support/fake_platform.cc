@@ -65,6 +65,7 @@ FakePlatform::Decision FakePlatform::Gate(Op op, const char* name, uint16_t hand
   calls.push_back({op, name, handle, amount, 0, at});
   const uint32_t number = CallCount();
   if (number == appearAt) files[appearing].bytes = appearingBytes;
+  if (number == vanishAt) files.erase(vanishing);
   const bool breaking = number == breakAt || (breaksFromThenOn && breakAt != 0 && number > breakAt);
   if (breaking && handlersInstalled && breakRoutine != nullptr) {
     if (endSignalsHeld) {

@@ -106,6 +106,11 @@ class FakePlatform final : public Platform {
   std::string appearing;
   std::string appearingBytes;
 
+  // Before call number `vanishAt` is carried out, the file `vanishing` is
+  // gone, as if another program had taken it away.
+  uint32_t vanishAt = 0;
+  std::string vanishing;
+
   // The first `replacedChecks` checks of a name after its lock find another
   // file under it, as if another program had put one in its place.
   uint32_t replacedChecks = 0;

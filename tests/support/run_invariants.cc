@@ -591,12 +591,16 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
     }
     if (call.op == Op::Exists) {
       // It counts as existing: opened once more when the open said it was
-      // not found, else the open's code ends the run.
+      // not found, and looked for again when that open finds nothing,
+      // else the open's code ends the run.
       int openCode = DosFileNotFound;
       for (uint32_t i = 0; i + 1 < k; ++i) {
         if (c.run.calls[i].name == ScoreName && c.run.calls[i].op == Op::Open) {
           openCode = c.run.calls[i].result;
         }
+      }
+      if (openCode == DosFileNotFound) {
+        return Clean("a score file the host cannot tell about is looked for again", c);
       }
       return FailsAt("a score file the host cannot tell about is never created", openCode,
                      scoreOpen, untouched);
