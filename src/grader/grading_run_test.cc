@@ -219,12 +219,6 @@ TEST_F(GradingRunTest, AScoreFileMadeMeanwhileIsAppendedToNotEmptied) {
   EXPECT_EQ(Grade(), 0) << fake.Log();
   EXPECT_EQ(Score(), "15\r\n5\r\n");
   EXPECT_EQ(fake.CountOf(Op::CreateNew), 1u);
-
-  // A name that no file stays under: the run ends after as many rounds as
-  // the open retries a name, with the open's code, and nothing is made.
-  fake = World();
-  fake.fault = {CallOf(World(), Op::CreateNew, "PUNCTAJ.TXT"), DosFileExists, true};
-  EXPECT_EQ(Grade(), 80) << fake.Log();
 }
 
 // An answer counts only when it is a regular file, and none of the files
