@@ -113,7 +113,9 @@ class Platform {
   virtual uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) = 0;
   // Writes count bytes; a full disk shows as written < count, not as a code.
   // A host may write nothing of a write to a file it opened that does not
-  // fit whole (written is then 0), rather than leave a part of it.
+  // fit whole (written is then 0), rather than leave a part of it; a part
+  // written over bytes the file held is given as written, for the caller
+  // to put those bytes back.
   virtual uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count,
                          uint16_t& written) = 0;
   // Moves the file position and gives the new one. From the start the
