@@ -60,6 +60,7 @@ class MemoryHost final : public Platform {
     return 0;
   }
   uint16_t Truncate(uint16_t) override { return 0; }
+  uint16_t AppendAtEnd(uint16_t) override { return 0; }
   uint16_t IsStillNamed(uint16_t, const char*, bool& named) override {
     named = true;
     return 0;

@@ -154,13 +154,14 @@ TEST(DocumentedDecisionTest, EachHasItsOneOutcome) {
          run.readFailCode = DosReadFault;
        },
        DosReadFault, "Runtime error 030 at 0000:0113.\r\n", scores, true},
-      {"a failed cut at the mark still puts the line on the mark", Test3(answer, &answer, &marked),
+      {"a failed cut at the mark puts back what the line overwrote and ends the run",
+       Test3(answer, &answer, &marked),
        [](FakePlatform& run, const FakePlatform& clean) {
          for (uint32_t k = 1; k <= clean.CallCount(); ++k) {
            if (clean.calls[k - 1].op == Op::Truncate) run.fault = {k, DosGeneralFailure, false};
          }
        },
-       0, correct, "15\r\n5\r\ntail", false},
+       DosGeneralFailure, correct + "Runtime error 031 at 0000:0266.\r\n", marked, false},
       {"a full token is converted before the reader asks for more",
        Test3(answer, &fullToken, &scores),
        [](FakePlatform& run, const FakePlatform&) {

@@ -142,25 +142,33 @@ uint16_t OpenScoreHandle(TextFile& file) { return OpenTextHandleChecked(file, Re
 
 // The score file, opened for appending, or created when it does not exist.
 // Other runs may make it at any moment: whenever it turns out to exist
-// after all, it is opened for appending once more, and never emptied.
+// after all, it is opened for appending once more, and never emptied. A
+// program that rotates it may take it away again as soon as it is there:
+// an open that then finds nothing is followed by a create once more, as
+// often as the open retries a name that holds another file.
 void OpenScoreFile() {
+  constexpr int MostRounds = 16;
   TextFile& score = Grading.scoreFile;
   OpenForAppending(score);
-  const uint16_t code = TakeIoResult();
+  uint16_t code = TakeIoResult();
   if (code == 0) return;
-  if (ScoreFileIsMissing()) {
-    CreateForWriting(score);
-    if (PendingIoError != DosFileExists) {
-      CheckIo(LocationOf(CheckSite::ScoreCreate));
-      return;
+  for (int rounds = 1;; ++rounds) {
+    if (ScoreFileIsMissing()) {
+      CreateForWriting(score);
+      if (PendingIoError != DosFileExists) {
+        CheckIo(LocationOf(CheckSite::ScoreCreate));
+        return;
+      }
+      TakeIoResult();
+    } else if (code != DosFileNotFound) {
+      // It exists but cannot be appended to.
+      PendingIoError = code;
+      CheckIo(LocationOf(CheckSite::ScoreOpen));
     }
-    TakeIoResult();
-  } else if (code != DosFileNotFound) {
-    // It exists but cannot be appended to.
-    PendingIoError = code;
-    CheckIo(LocationOf(CheckSite::ScoreOpen));
+    OpenForAppending(score);
+    if (PendingIoError != DosFileNotFound || rounds == MostRounds) break;
+    code = TakeIoResult();
   }
-  OpenForAppending(score);
   CheckIo(LocationOf(CheckSite::ScoreOpen));
 }
 

@@ -142,11 +142,11 @@ TEST_F(GradingRunTest, EachFailingStepEndsTheRunWithItsCodeAndPlace) {
          f.fault = {CallOf(World(), Op::Open, "PUNCTAJ.TXT"), DosTooManyOpenFiles, false};
        },
        0, Correct3, "5\r\n"},
-      {"a score file that may exist is never created over",
+      {"a score file that may exist is not created, but looked for again",
        [](FakePlatform& f) {
          f.fault = {CallOf(World(), Op::Exists, "PUNCTAJ.TXT"), DosGeneralFailure, false};
        },
-       2, "Runtime error 002 at 0000:0097.\r\n", std::nullopt},
+       0, Correct3, "5\r\n"},
       {"contestant's text is no number", [](FakePlatform& f) { f.files["ruv.out"].bytes = "abc"; },
        106, "Runtime error 106 at 0000:0113.\r\n", ""},
       {"reference's text is no number", [](FakePlatform& f) { f.files["3.OUT"].bytes = "x"; }, 106,
@@ -196,15 +196,29 @@ TEST_F(GradingRunTest, AScoreFileMadeMeanwhileIsAppendedToNotEmptied) {
   EXPECT_EQ(Score(), "15\r\n5\r\n");
   EXPECT_EQ(fake.CountOf(Op::CreateNew), 0u);
 
-  // It goes away again before the second open: that open's code ends the
-  // run, and nothing is created.
+  // It goes away again before the second open (a rotation): the name is
+  // looked for once more, and a new file made under it takes the line.
   fake = World();
   fake.appearAt = CallOf(World(), Op::CreateNew, "PUNCTAJ.TXT");
   fake.appearing = "PUNCTAJ.TXT";
+  fake.appearingBytes = "15\r\n";
+  fake.vanishAt = fake.appearAt + 1;
+  fake.vanishing = "PUNCTAJ.TXT";
+  EXPECT_EQ(Grade(), 0) << fake.Log();
+  EXPECT_EQ(fake.standardOutput, Correct3);
+  EXPECT_EQ(Score(), "5\r\n");
+  EXPECT_EQ(fake.CountOf(Op::CreateNew), 2u);
+
+  // An open that says it found nothing while the file is there: opened
+  // once more, never created over.
+  fake = World();
+  fake.appearAt = CallOf(World(), Op::CreateNew, "PUNCTAJ.TXT");
+  fake.appearing = "PUNCTAJ.TXT";
+  fake.appearingBytes = "15\r\n";
   fake.fault = {fake.appearAt + 1, DosFileNotFound, false};
-  EXPECT_EQ(Grade(), 2) << fake.Log();
-  EXPECT_EQ(fake.standardOutput, "Runtime error 002 at 0000:0097.\r\n");
-  EXPECT_EQ(Score(), "");
+  EXPECT_EQ(Grade(), 0) << fake.Log();
+  EXPECT_EQ(Score(), "15\r\n5\r\n");
+  EXPECT_EQ(fake.CountOf(Op::CreateNew), 1u);
 }
 
 // An answer counts only when it is a regular file, and none of the files

@@ -51,6 +51,7 @@ class ForwardingPlatform : public Platform {
     return next_.Seek(handle, offset, origin, position);
   }
   uint16_t Truncate(uint16_t handle) override { return next_.Truncate(handle); }
+  uint16_t AppendAtEnd(uint16_t handle) override { return next_.AppendAtEnd(handle); }
   uint16_t IsStillNamed(uint16_t handle, const char* name, bool& named) override {
     return next_.IsStillNamed(handle, name, named);
   }

@@ -113,7 +113,9 @@ class Platform {
   virtual uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) = 0;
   // Writes count bytes; a full disk shows as written < count, not as a code.
   // A host may write nothing of a write to a file it opened that does not
-  // fit whole (written is then 0), rather than leave a part of it.
+  // fit whole (written is then 0), rather than leave a part of it; a part
+  // written over bytes the file held is given as written, for the caller
+  // to put those bytes back.
   virtual uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count,
                          uint16_t& written) = 0;
   // Moves the file position and gives the new one. From the start the
@@ -121,6 +123,10 @@ class Platform {
   virtual uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) = 0;
   // Sets the end of the file at the current position.
   virtual uint16_t Truncate(uint16_t handle) = 0;
+  // From now on every write through the handle, of a file this host opened
+  // for writing, goes at the end of the file as it is at the moment of the
+  // write, wherever the file position was; the position is left after it.
+  virtual uint16_t AppendAtEnd(uint16_t handle) = 0;
   // Whether the name still names the file open on the handle: another
   // program may have put another file in its place (an editor's save by
   // rename) or taken it away since the open. No file of that name is no

@@ -112,9 +112,11 @@ uint16_t Synced(long result, bool regular) {
 }
 
 // A directory whose file system cannot sync it by its nature (EINVAL); any
-// other failure, after an entry was just made in it, is one.
+// other failure, after an entry was just made in it, is one, and a full
+// disk or quota there is a full disk, as at the file's own sync.
 uint16_t SyncedDirectory(long result) {
-  return result == 0 || errno == EINVAL ? 0 : DosErrorOf(errno);
+  if (result == 0 || errno == EINVAL) return 0;
+  return IsRoomExhausted(errno) ? NoRoomAtSync : DosErrorOf(errno);
 }
 
 FileIdentity IdentityOf(const struct stat& status) {
@@ -515,7 +517,11 @@ uint16_t PosixPlatform::CreateNew(const char* name, uint16_t& handle) {
                                             : ::open(name, flags, 0666));
   }));
   struct stat status = {};
-  uint16_t code = fd < 0 ? (errno == EEXIST ? DosFileExists : DosErrorOf(errno)) : 0;
+  // A disk with no room for the entry or no inode left is a full disk.
+  uint16_t code = fd < 0 ? (errno == EEXIST          ? DosFileExists
+                            : IsRoomExhausted(errno) ? NoRoomAtSync
+                                                     : DosErrorOf(errno))
+                         : 0;
   if (code == 0 && ::fstat(fd, &status) != 0) code = DosErrorOf(errno);
   // A umask that takes the owner's write bit would make a file that the
   // next run refuses as read-only.
@@ -573,9 +579,12 @@ uint16_t WriteAll(int fd, const uint8_t* bytes, uint16_t count, uint16_t& writte
 // at all, so that no part of a line is ever left for the next one to run
 // into. Its bytes are reserved first, where the file system can, and held
 // against the file-size limit: a write with no room for all of them writes
-// none. Where the file system cannot reserve, the part that went is cut off
-// again when the rest does not, with every signal that could be caught held
-// back from the write to the cut.
+// none. Where the file system cannot reserve, the part that went at the end
+// of the file is cut off again when the rest does not, with every signal
+// that could be caught held back from the write to the cut. A part written
+// over bytes of the file (on an end-of-file mark) is not cut, which would
+// drop the bytes after it too: it is given as written, for the caller to
+// put back what it overwrote.
 uint16_t PosixPlatform::WriteWhole(OwnFile& file, const uint8_t* bytes, uint16_t count,
                                    uint16_t& written) {
   const int fd = file.descriptor;
@@ -599,9 +608,14 @@ uint16_t PosixPlatform::WriteWhole(OwnFile& file, const uint8_t* bytes, uint16_t
     ::sigprocmask(SIG_BLOCK, &all, &before);
   }
   uint16_t code = WriteAll(fd, bytes, count, written);
-  if (written != count && written != 0 && ::ftruncate(fd, static_cast<off_t>(file.position)) == 0 &&
-      ::lseek(fd, static_cast<off_t>(file.position), SEEK_SET) >= 0) {
-    written = 0;
+  if (written != count && written != 0 && file.append) {
+    // The write went where the end then was, which another program may
+    // have moved: it began its count before where it left the position.
+    const off_t after = ::lseek(fd, 0, SEEK_CUR);
+    if (after >= written && ::ftruncate(fd, after - written) == 0 &&
+        ::lseek(fd, after - written, SEEK_SET) >= 0) {
+      written = 0;
+    }
   }
   if (hold) ::sigprocmask(SIG_SETMASK, &before, nullptr);
   file.position += written;
@@ -653,6 +667,18 @@ uint16_t PosixPlatform::Truncate(uint16_t handle) {
   if (at < 0) return DosErrorOf(errno);
   long done = Gated([&] { return static_cast<long>(::ftruncate(fd, at)); });
   return done < 0 ? DosErrorOf(errno) : 0;
+}
+
+uint16_t PosixPlatform::AppendAtEnd(uint16_t handle) {
+  OwnFile* entry = OwnFileOf(handle);
+  if (entry == nullptr || !entry->writable) return DosInvalidHandle;
+  // The file's only status flag: the host opens it with no other.
+  const int fd = entry->descriptor;
+  if (Gated([&] { return static_cast<long>(::fcntl(fd, F_SETFL, O_APPEND)); }) < 0) {
+    return DosErrorOf(errno);
+  }
+  entry->append = true;
+  return 0;
 }
 
 uint16_t PosixPlatform::IsStillNamed(uint16_t handle, const char* name, bool& named) {

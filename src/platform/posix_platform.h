@@ -31,6 +31,7 @@ class PosixPlatform final : public Platform {
   uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
+  uint16_t AppendAtEnd(uint16_t handle) override;
   uint16_t IsStillNamed(uint16_t handle, const char* name, bool& named) override;
   uint16_t Lock(uint16_t handle) override;
   uint16_t Sync(uint16_t handle) override;
@@ -63,6 +64,8 @@ class PosixPlatform final : public Platform {
     int descriptor = -1;   // -1: a free entry
     bool regular = false;  // opened for reading on a regular file
     bool writable = false;
+    // Its writes go at the end of the file as it is then (O_APPEND).
+    bool append = false;
     // Synced since its last write: what it wrote is on the device.
     bool synced = false;
     unsigned type = 0;  // the file's type bits (S_IFMT) at its open

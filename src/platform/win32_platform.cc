@@ -134,7 +134,11 @@ uint16_t Win32Platform::OpenHandle(const char* name, uint32_t access, uint32_t d
     file = CreateFileA(name, access, Sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file != INVALID_HANDLE_VALUE;
   });
-  if (file == INVALID_HANDLE_VALUE) return LastError();
+  if (file == INVALID_HANDLE_VALUE) {
+    // A disk with no room left for a new file's entry is a full disk.
+    const DWORD error = GetLastError();
+    return IsRoomExhaustedWin32(error) ? NoRoomAtSync : DosErrorOfWin32(error);
+  }
   // A file marked read-only may not be written, by any user: Windows says
   // so at the open, and so does this host where Windows lets an
   // administrator through (Wine run as root).
@@ -287,6 +291,12 @@ uint16_t Win32Platform::Write(uint16_t handle, const uint8_t* bytes, uint16_t co
                               uint16_t& written) {
   written = 0;
   const HANDLE file = HandleOf(handle);
+  // A file appended to at its end as it is now: another program may have
+  // emptied it (a rotation by copy and truncate) since the position was set.
+  if (handle >= FirstOwnHandle && handle < HandleCount && handles_[handle].append && count != 0) {
+    LARGE_INTEGER none = {};
+    if (!Gated([&] { return SetFilePointerEx(file, none, nullptr, FILE_END); })) return LastError();
+  }
   while (written < count) {
     DWORD n = 0;
     if (!Gated([&] { return WriteFile(file, bytes + written, count - written, &n, nullptr); })) {
@@ -333,6 +343,14 @@ uint16_t Win32Platform::Seek(uint16_t handle, int32_t offset, SeekOrigin origin,
 uint16_t Win32Platform::Truncate(uint16_t handle) {
   const HANDLE file = HandleOf(handle);
   return Gated([&] { return SetEndOfFile(file); }) ? 0 : LastError();
+}
+
+uint16_t Win32Platform::AppendAtEnd(uint16_t handle) {
+  if (handle < FirstOwnHandle || handle >= HandleCount || handles_[handle].file == nullptr) {
+    return DosInvalidHandle;
+  }
+  handles_[handle].append = true;
+  return 0;
 }
 
 uint16_t Win32Platform::IsStillNamed(uint16_t, const char*, bool& named) {

@@ -30,6 +30,7 @@ class Win32Platform final : public Platform {
   uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
+  uint16_t AppendAtEnd(uint16_t handle) override;
   uint16_t IsStillNamed(uint16_t handle, const char* name, bool& named) override;
   uint16_t Lock(uint16_t handle) override;
   uint16_t Sync(uint16_t handle) override;
@@ -47,6 +48,7 @@ class Win32Platform final : public Platform {
     void* file = nullptr;  // the system's HANDLE; null for a free entry
     bool regular = false;  // opened for reading on a regular disk file
     bool locked = false;   // its whole file locked by this process
+    bool append = false;   // each write goes at the end of the file as it is then
   };
 
   // The system's handle behind an MS-DOS handle, INVALID_HANDLE_VALUE for

@@ -13,7 +13,8 @@ constexpr uint8_t EndOfFileMark = 26;
 // Sets the position where appended text goes: on the first end-of-file mark
 // in the last 128 bytes, or else at the end. The file is not cut here:
 // only the first write of the text cuts it, so that a run that writes
-// nothing leaves it as it was. Any step that fails leaves the append point
+// nothing leaves it as it was; the bytes from the mark on are kept, for a
+// take-back to put back. Any step that fails leaves the append point
 // unknown (text after a mark unread would be lost to the next run's cut),
 // and its code fails the open.
 uint16_t SeekAppendPoint(TextFile& file) {
@@ -43,6 +44,8 @@ uint16_t SeekAppendPoint(TextFile& file) {
     if (code != 0) return code;
     file.textStart = start + i;
     file.cutAfterText = true;
+    file.tailLength = static_cast<uint16_t>(got - i);
+    for (uint16_t k = 0; k < file.tailLength; ++k) file.tail[k] = file.ownBuffer[i + k];
     return 0;
   }
   file.textStart = start + got;
@@ -55,18 +58,25 @@ uint16_t SeekAppendPoint(TextFile& file) {
 // created, which another program may have appended to before the lock.
 // Another program may also have put another file in the name's place, or
 // taken it away, while this one waited: named is then false, and nothing
-// more is done with the handle.
+// more is done with the handle. Where there is no mark to write over, the
+// text goes at the end of the file as it is at each write: a program that
+// empties the file without the lock (a rotation by copy and truncate)
+// leaves no gap before it.
 uint16_t TakeForWriting(TextFile& file, bool& named) {
   Platform& host = Host();
   uint16_t code = host.Lock(file.handle);
   if (code != 0) return code;
   code = host.IsStillNamed(file.handle, file.name, named);
   if (code != 0 || !named) return code;
-  if (file.mode == TextMode::Appending) return SeekAppendPoint(file);
-  uint32_t position = 0;
-  code = host.Seek(file.handle, 0, SeekOrigin::End, position);
-  file.textStart = position;
-  return code;
+  if (file.mode == TextMode::Appending) {
+    code = SeekAppendPoint(file);
+  } else {
+    uint32_t position = 0;
+    code = host.Seek(file.handle, 0, SeekOrigin::End, position);
+    file.textStart = position;
+  }
+  if (code != 0 || file.cutAfterText) return code;
+  return host.AppendAtEnd(file.handle);
 }
 
 void OpenTextFile(TextFile& file, TextMode requested) {
@@ -82,6 +92,7 @@ void OpenTextFile(TextFile& file, TextMode requested) {
   file.bytesWritten = 0;
   file.textStart = 0;
   file.cutAfterText = false;
+  file.tailLength = 0;
   uint16_t code = file.openRoutine(file);
   if (code != 0) {
     PendingIoError = code;
@@ -98,25 +109,59 @@ uint16_t WriteBuffer(TextFile& file, uint16_t& written) {
   return code;
 }
 
-// Cuts a named file back by the last `count` bytes this open wrote; when
-// that fails too, nothing more can be done, and nothing is reported.
-void TakeBack(TextFile& file, uint32_t count) {
-  if (count == 0 || file.name[0] == '\0') return;
+// Writes the kept tail back on the mark, whole.
+bool PutTailBack(TextFile& file) {
   Platform& host = Host();
   uint32_t position = 0;
-  if (host.Seek(file.handle, -static_cast<int32_t>(count), SeekOrigin::Current, position) == 0 &&
+  uint16_t written = 0;
+  return host.Seek(file.handle, static_cast<int32_t>(file.textStart), SeekOrigin::Start,
+                   position) == 0 &&
+         host.Write(file.handle, file.tail, file.tailLength, written) == 0 &&
+         written == file.tailLength;
+}
+
+// Takes back all that this open wrote to a named file. Text on a mark has
+// the bytes it overwrote put back, and the file cut where it ended before,
+// so that the file is as it was; when they cannot be put back (no room for
+// those that a cut had dropped), the file is cut at the mark instead. Text
+// at the end is cut off. When that fails too, nothing more can be done,
+// and nothing is reported.
+void TakeBack(TextFile& file) {
+  if (file.bytesWritten == 0 || file.name[0] == '\0') return;
+  Platform& host = Host();
+  uint32_t position = 0;
+  if (file.tailLength != 0) {
+    if (PutTailBack(file)) {
+      if (file.bytesWritten <= file.tailLength || host.Truncate(file.handle) == 0) {
+        file.bytesWritten = 0;
+      }
+      return;
+    }
+    if (host.Seek(file.handle, static_cast<int32_t>(file.textStart), SeekOrigin::Start, position) ==
+            0 &&
+        host.Truncate(file.handle) == 0) {
+      file.bytesWritten = 0;
+    }
+    return;
+  }
+  if (host.Seek(file.handle, -static_cast<int32_t>(file.bytesWritten), SeekOrigin::Current,
+                position) == 0 &&
       host.Truncate(file.handle) == 0) {
-    file.bytesWritten -= count;
+    file.bytesWritten = 0;
   }
 }
 
-// The cut at the end-of-file mark, once text is on it. When it fails, the
-// text stays on the mark, over what the cut would have dropped, and nothing
-// is reported.
-void CutAfterText(TextFile& file) {
-  if (!file.cutAfterText) return;
+// The cut at the end-of-file mark, once text is on it and bytes of the old
+// tail stay after the text. When it fails, the text is taken back, and the
+// cut's code fails the write: no text is left before what remains of an
+// old tail.
+uint16_t CutAfterText(TextFile& file) {
+  if (!file.cutAfterText) return 0;
   file.cutAfterText = false;
-  Host().Truncate(file.handle);
+  if (file.bytesWritten >= file.tailLength) return 0;
+  const uint16_t code = Host().Truncate(file.handle);
+  if (code != 0) TakeBack(file);
+  return code;
 }
 
 // The open of OpenTextHandleChecked, once; sets named false, and closes
@@ -140,6 +185,7 @@ void BindTextFile(TextFile& file, const ShortString& name) {
   file.bytesWritten = 0;
   file.textStart = 0;
   file.cutAfterText = false;
+  file.tailLength = 0;
   file.buffer = file.ownBuffer;
   file.openRoutine = OpenTextHandle;
   file.transferRoutine = nullptr;
@@ -175,14 +221,19 @@ uint16_t OpenTextHandleChecked(TextFile& file, HandleCheck check) {
   // A name that never holds the file just opened (a file system whose
   // names and handles disagree) would be opened for ever.
   constexpr int MostOpens = 16;
+  const bool creating = file.mode == TextMode::Writing;
   for (int opens = 1;; ++opens) {
     bool same = true;
     const uint16_t code = OpenHandleOnce(file, check, same);
-    if (code != 0 || same) return code;
+    const bool again = opens > 1 && creating;
+    if (code == 0 && same) return 0;
+    // Once a file this open created went from the name (a rotation right
+    // after the create), the name is looked for again as at the first
+    // open: a file now under it is appended to, and when there is none,
+    // one is created anew.
+    if (code != 0 && !(again && (code == DosFileNotFound || code == DosFileExists))) return code;
     if (opens == MostOpens) return DosGeneralFailure;
-    // The file now under the name is appended to; a name that went away
-    // is then not found.
-    file.mode = TextMode::Appending;
+    file.mode = code == DosFileNotFound ? TextMode::Writing : TextMode::Appending;
   }
 }
 
@@ -263,15 +314,15 @@ uint16_t WriteBufferToFile(TextFile& file) {
   uint16_t written = 0;
   uint16_t code = WriteBuffer(file, written);
   file.bytesWritten += written;
-  if (code != 0) return code;
-  if (written == count) {
-    if (written != 0) CutAfterText(file);
-    return 0;
+  if (code != 0) {
+    if (written != 0) TakeBack(file);
+    return code;
   }
-  // A file the program opened itself is cut back to its length before the
-  // write: the part of a score line that fitted would run into the line of
-  // the next run. Nothing is reported if that fails too.
-  TakeBack(file, written);
+  if (written == count) return written != 0 ? CutAfterText(file) : 0;
+  // A file the program opened itself is taken back to what it was before
+  // the text: the part of a score line that fitted would run into the line
+  // of the next run. Nothing is reported if that fails too.
+  TakeBack(file);
   return IoShortWrite;
 }
 
@@ -289,7 +340,7 @@ uint16_t CloseTextHandle(TextFile& file) {
   // to be counted when the test is graded again. A failed close replaces
   // a failed sync's code.
   const uint16_t synced = file.mode == TextMode::Writing ? host.Sync(file.handle) : 0;
-  if (synced != 0) TakeBack(file, file.bytesWritten);
+  if (synced != 0) TakeBack(file);
   const uint16_t closed = host.Close(file.handle);
   return closed != 0 ? closed : synced;
 }

@@ -49,8 +49,14 @@ struct TextFile {
   // or on an end-of-file mark.
   uint32_t textStart;
   // The text begins on an end-of-file mark: the file is cut at the end of
-  // the first bytes written there, and only then.
+  // the first bytes written there, and only then, when bytes of the old
+  // tail would stay after them.
   bool cutAfterText;
+  // The bytes from the mark to the end of the file (at most a block), kept
+  // when the text begins on a mark, so that a take-back can put them back
+  // where the text overwrote them; tailLength is 0 when there is no mark.
+  uint16_t tailLength;
+  uint8_t tail[BufferCapacity];
   char name[NameCapacity];  // at most 79 characters and a 0
   uint8_t ownBuffer[BufferCapacity];
 };
@@ -64,10 +70,12 @@ void BindTextFile(TextFile& file, const ShortString& name);
 // leave 102, a host error, or any code from that close. A named file opened
 // for writing is locked against every other program's writer until it is
 // closed; when, once the lock is held, its name holds another file, that
-// one is opened for appending instead. CreateForWriting makes a new file
+// one is opened for appending instead, and when it holds none after a
+// create, the file is created again. CreateForWriting makes a new file
 // only: it leaves 80 when the name exists. OpenForAppending finds where the
-// text goes (the first end-of-file mark in the last 128 bytes, or the end)
-// or fails with the code of the step that could not tell.
+// text goes (the first end-of-file mark in the last 128 bytes, or the end
+// of the file as it is at each write) or fails with the code of the step
+// that could not tell.
 void OpenForReading(TextFile& file);
 void CreateForWriting(TextFile& file);
 void OpenForAppending(TextFile& file);

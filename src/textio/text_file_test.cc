@@ -181,12 +181,14 @@ TEST_F(TextFileTest, CreatingNeverEmptiesAFileThatExists) {
 
 // The lock is held before the place of the new text is sought, and the
 // text is on the device before the close: for an append and for a create.
+// With no mark to write over, the text goes at the end as it is at the
+// write.
 TEST_F(TextFileTest, AFileWrittenIsLockedFromItsOpenAndSyncedBeforeItsClose) {
   Bytes("s.txt") = "10\r\n";
   TextFile& f = Bound("s.txt");
   OpenForAppending(f);
   EXPECT_EQ(Ops(), (std::vector<Op>{Op::Open, Op::DeviceQuery, Op::Lock, Op::StillNamed, Op::Seek,
-                                    Op::Seek, Op::Read}));
+                                    Op::Seek, Op::Read, Op::AppendAtEnd}));
   fake.calls.clear();
   WriteText(f, Text("5"), 0);
   CloseTextFile(f);
@@ -200,12 +202,37 @@ TEST_F(TextFileTest, AFileWrittenIsLockedFromItsOpenAndSyncedBeforeItsClose) {
   fake.appearingBytes = "15\r\n";
   TextFile& created = Bound("new.txt");
   CreateForWriting(created);
-  EXPECT_EQ(Ops(),
-            (std::vector<Op>{Op::CreateNew, Op::DeviceQuery, Op::Lock, Op::StillNamed, Op::Seek}));
+  EXPECT_EQ(Ops(), (std::vector<Op>{Op::CreateNew, Op::DeviceQuery, Op::Lock, Op::StillNamed,
+                                    Op::Seek, Op::AppendAtEnd}));
   WriteText(created, Text("5"), 0);
   CloseTextFile(created);
   EXPECT_EQ(PendingIoError, 0);
   EXPECT_EQ(Held("new.txt"), "15\r\n5");
+}
+
+// A file emptied by another program after the open (a rotation by copy and
+// truncate, which takes no lock) takes the text at its start, with no gap
+// of the old length before it; text on a mark is written on the mark.
+TEST_F(TextFileTest, TextWithNoMarkToWriteOverGoesAtTheEndAsItIsAtTheWrite) {
+  for (const std::string before : {"10\r\n", ""}) {
+    SCOPED_TRACE(before);
+    Bytes("s.txt") = before;
+    TextFile& f = Bound("s.txt");
+    OpenForAppending(f);
+    Bytes("s.txt") = "";
+    WriteText(f, Text("5"), 0);
+    CloseTextFile(f);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(Held("s.txt"), "5");
+  }
+  fake.calls.clear();
+  Bytes("m.txt") = "10\r\n\x1a\x1a";
+  TextFile& marked = Bound("m.txt");
+  OpenForAppending(marked);
+  WriteText(marked, Text("5"), 0);
+  CloseTextFile(marked);
+  EXPECT_EQ(Held("m.txt"), "10\r\n5");
+  EXPECT_EQ(fake.CountOf(Op::AppendAtEnd), 0u);
 }
 
 // A failed sync is the close's failure, and the handle is closed all the

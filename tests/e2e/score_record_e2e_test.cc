@@ -216,9 +216,9 @@ TEST(E2eRecord, AScoreFileMadeUnderAUmaskWithoutWriteBitsTakesTheNextLine) {
 // A tmpfs of three pages mounted in the scratch area: one for each file.
 class FullDisk {
  public:
-  explicit FullDisk(const fs::path& at) : at_(at) {
+  explicit FullDisk(const fs::path& at, const char* options = "size=12k") : at_(at) {
     fs::create_directories(at);
-    mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=12k") == 0;
+    mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options) == 0;
   }
   ~FullDisk() {
     if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
@@ -676,6 +676,245 @@ TEST(E2eRecord, ALineOverTheSizeLimitLeavesNoPartEvenWhenTheCutBackFails) {
     EXPECT_EQ(r.out, Correct3 + Report(101, CorrectScoreCloseSite));
     EXPECT_EQ(s.Contents(), before);
   }
+}
+
+// A score file whose cut at its end-of-file mark fails (a failing device,
+// or a sandbox that grants no truncation): the run fails with the cut's
+// code and leaves the file as it was, so that the next run finds the mark
+// and puts its line there, never after bytes of the old tail.
+TEST(E2eRecord, AFailedCutAtTheMarkLeavesTheFileAsItWas) {
+  if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const std::string marked = "15\r\n\x1aJUNKJUNK\x1a\r\n";
+  for (const auto& [fault, code] :
+       {std::pair{"ftruncate:error=EIO", 31}, std::pair{"ftruncate:error=EACCES", 5}}) {
+    SCOPED_TRACE(fault);
+    Scratch s;
+    const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", marked}};
+    s.PutAll(before);
+    const Outcome r =
+        s.Run(RunOptions{.args = {"3", "A"}, .wrapper = InjectingOnScore(s, {fault})});
+    EXPECT_EQ(r.status, code) << r;
+    EXPECT_EQ(r.out, Correct("A", 3, 5) + Report(code, CorrectScoreCloseSite));
+    EXPECT_EQ(s.Contents(), before);
+    const Outcome next = s.Run({"3", "B"});
+    EXPECT_EQ(next.status, 0) << next;
+    EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), "15\r\n5\r\n");
+  }
+}
+
+// A line written on the mark and then taken back (its sync failed, or the
+// disk had room for only a part of it on a file system that cannot
+// reserve) has the bytes it overwrote put back: the file is as it was,
+// marks and all.
+TEST(E2eRecord, ALineTakenBackFromTheMarkPutsBackWhatItOverwrote) {
+  if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* what;
+    std::string score;
+    std::string fault;
+    int status;
+  };
+  const Case cases[] = {
+      {"a failed sync, a short tail", "15\r\n\x1a\x1a", "fdatasync:error=EIO", 31},
+      {"a failed sync, a long tail", "15\r\n\x1a tail after the mark", "fdatasync:error=EIO", 31},
+      {"a full disk at the sync", "15\r\n\x1aJUNK", "fdatasync:error=ENOSPC", 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", c.score}};
+    s.PutAll(before);
+    const Outcome r =
+        s.Run(RunOptions{.args = {"3", "A"}, .wrapper = InjectingOnScore(s, {c.fault})});
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, Correct("A", 3, 5) + Report(c.status, CorrectScoreCloseSite));
+    EXPECT_EQ(s.Contents(), before);
+  }
+}
+
+// A take-back that cannot put back what the line overwrote: a failed sync
+// leaves the file cut at the mark, with no line; a failed cut leaves the
+// line on the mark, and both runs end with the failure's code.
+TEST(E2eRecord, APutBackThatFailsLeavesNoLineAfterAFailedSync) {
+  if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const std::string marked = "15\r\n\x1aJUNKJUNK\x1a\r\n";
+  struct Case {
+    const char* what;
+    std::string fault;
+    std::string after;
+  };
+  // The second write on the score file is the put-back.
+  const std::string putBackFails = "write:error=EIO:when=2";
+  const Case cases[] = {
+      {"a failed sync", "fdatasync:error=EIO", "15\r\n"},
+      {"a failed cut", "ftruncate:error=EIO", "15\r\n5\r\nNKJUNK\x1a\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", marked}});
+    const Outcome r = s.Run(
+        RunOptions{.args = {"3", "A"}, .wrapper = InjectingOnScore(s, {c.fault, putBackFails})});
+    EXPECT_EQ(r.status, 31) << r;
+    EXPECT_EQ(r.out, Correct("A", 3, 5) + Report(31, CorrectScoreCloseSite));
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), c.after);
+  }
+}
+
+// On a full disk whose file system cannot reserve, a line on a mark that is
+// the last byte of the disk's last page: its first byte goes over the mark,
+// the rest finds no room, and the mark is put back.
+TEST(E2eRecord, APartOfALineOnTheMarkOfAFullDiskIsPutBack) {
+  if (OnWindows()) GTEST_SKIP() << "the disk is a Linux tmpfs";
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  std::string score;
+  for (int i = 0; i < 1365; ++i) score += "0\r\n";
+  score += "\x1a";
+  Scratch s;
+  const FullDisk disk(s.work());
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  const Files before = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", score}};
+  s.PutAll(before);
+  const Outcome r = s.Run(RunOptions{
+      .args = {"3", "Ion"}, .wrapper = InjectingOnScore(s, {"fallocate:error=EOPNOTSUPP"})});
+  EXPECT_EQ(r.status, 101) << r;
+  EXPECT_EQ(r.out, Correct3 + Report(101, CorrectScoreCloseSite));
+  const std::string after = ReadBytes(s.work() / "PUNCTAJ.TXT");
+  EXPECT_TRUE(after == score) << after.size() << " bytes, ending in \""
+                              << after.substr(after.size() < 8 ? 0 : after.size() - 8) << "\"";
+}
+
+// A full disk is 101 wherever it is met: at the sync of the directory that
+// takes a new score file, and at the creation of one on a disk with no
+// inodes left.
+TEST(E2eRecord, AFullDiskAtTheCreationOfTheScoreFileIs101) {
+  if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const Files answered = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}};
+  for (const char* fault : {"fsync:error=ENOSPC", "fsync:error=EDQUOT"}) {
+    SCOPED_TRACE(fault);
+    Scratch s;
+    s.PutAll(answered);
+    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = Injecting({fault})});
+    EXPECT_EQ(r.status, 101) << r;
+    EXPECT_EQ(r.out, Report(101, ScoreCreateSite));
+    EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), "");
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+  Scratch s;
+  // The root directory and the two answers take the three inodes.
+  const FullDisk disk(s.work(), "size=12k,nr_inodes=3");
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  s.PutAll(answered);
+  const Outcome r = s.Run({"3", "Ion"});
+  EXPECT_EQ(r.status, 101) << r;
+  EXPECT_EQ(r.out, Report(101, ScoreCreateSite));
+  EXPECT_EQ(s.Contents(), answered);
+}
+
+// A score file that another program renames away right after the grader
+// made it (a rotation): the name is looked for again and, found empty,
+// a new file made under it takes the line.
+TEST(E2eRecord, AScoreFileRotatedAwayRightAfterItsCreationIsMadeAgain) {
+  if (OnWindows()) GTEST_SKIP() << "Windows lets no program rename a file the grader holds open";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  Scratch s;
+  s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}});
+  const fs::path score = s.work() / "PUNCTAJ.TXT";
+  const fs::path rotated = s.work() / "PUNCTAJ.1";
+  // The rotation comes while the new file's directory entry is synced,
+  // which is made to take long.
+  const pid_t rotator = ::fork();
+  ASSERT_GE(rotator, 0);
+  if (rotator == 0) {
+    for (int i = 0; i < 4000 && ::access(score.c_str(), F_OK) != 0; ++i) ::usleep(1000);
+    ::_exit(::rename(score.c_str(), rotated.c_str()) == 0 ? 0 : 120);
+  }
+  const Outcome r = s.Run(
+      RunOptions{.args = {"3", "Ion"}, .wrapper = Injecting({"fsync:delay_exit=300000:when=1"})});
+  int status = 0;
+  ASSERT_EQ(::waitpid(rotator, &status, 0), rotator);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.out, Correct3);
+  EXPECT_EQ(ReadBytes(score), "5\r\n");
+  EXPECT_EQ(ReadBytes(rotated), "");
+}
+
+// A rotation that makes the score file just before the grader's create
+// and renames it away just before the open that follows: the name is
+// looked for again, and a new file made under it takes the line.
+TEST(E2eRecord, AScoreFileThatComesAndGoesBeforeItsOpenIsMadeAgain) {
+  if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  Scratch s;
+  s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}});
+  const fs::path score = s.work() / "PUNCTAJ.TXT";
+  const fs::path rotated = s.work() / "PUNCTAJ.1";
+  // The create and the open after it each wait half a second; the file is
+  // made in the middle of the first wait and renamed away in the middle of
+  // the second.
+  const pid_t rotator = ::fork();
+  ASSERT_GE(rotator, 0);
+  if (rotator == 0) {
+    ::usleep(250 * 1000);
+    WriteBytes(score, "");
+    ::usleep(500 * 1000);
+    ::_exit(::rename(score.c_str(), rotated.c_str()) == 0 ? 0 : 120);
+  }
+  std::vector<std::string> wrapper = Injecting({"openat:delay_enter=500000:when=2..3"});
+  wrapper.insert(wrapper.begin() + 1, {"-P", "PUNCTAJ.TXT"});
+  const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = wrapper});
+  int status = 0;
+  ASSERT_EQ(::waitpid(rotator, &status, 0), rotator);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.out, Correct3);
+  EXPECT_EQ(ReadBytes(score), "5\r\n");
+  EXPECT_EQ(ReadBytes(rotated), "");
+}
+
+// A tool that empties the score file without taking its lock (a rotation
+// by copy and truncate) while a grader holds the lock: the line goes at the
+// end of the file as it is when the line is written, not after a run of
+// NUL bytes where the end was before.
+TEST(E2eRecord, AScoreFileEmptiedWhileTheGraderHoldsItTakesTheLineAtItsStart) {
+  if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  Scratch s;
+  s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n5\r\n"}});
+  const fs::path score = s.work() / "PUNCTAJ.TXT";
+  const pid_t rotator = ::fork();
+  ASSERT_GE(rotator, 0);
+  if (rotator == 0) {
+    // Once the grader holds the lock, and while the answer's open is made
+    // to take long, the file is copied away and emptied.
+    const int fd = ::open(score.c_str(), O_RDWR);
+    if (fd < 0) ::_exit(120);
+    for (int i = 0; i < 4000; ++i) {
+      struct flock probe = {};
+      probe.l_type = F_WRLCK;
+      probe.l_whence = SEEK_SET;
+      if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) break;
+      ::usleep(1000);
+    }
+    ::usleep(100 * 1000);
+    ::_exit(::ftruncate(fd, 0) == 0 ? 0 : 121);
+  }
+  std::vector<std::string> wrapper = Injecting({"openat:delay_enter=400000"});
+  // The path as the grader names it, relative to its directory.
+  wrapper.insert(wrapper.begin() + 1, {"-P", "ruv.out"});
+  const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = wrapper});
+  int status = 0;
+  ASSERT_EQ(::waitpid(rotator, &status, 0), rotator);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(r.status, 0) << r;
+  EXPECT_EQ(r.out, Correct3);
+  EXPECT_EQ(ReadBytes(score), "5\r\n");
 }
 
 }  // namespace

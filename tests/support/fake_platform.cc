@@ -29,6 +29,7 @@ const char* FakePlatform::NameOf(Op op) {
     case Op::Write: return "Write";
     case Op::Seek: return "Seek";
     case Op::Truncate: return "Truncate";
+    case Op::AppendAtEnd: return "AppendAtEnd";
     case Op::StillNamed: return "StillNamed";
     case Op::Lock: return "Lock";
     case Op::Sync: return "Sync";
@@ -64,6 +65,7 @@ FakePlatform::Decision FakePlatform::Gate(Op op, const char* name, uint16_t hand
   calls.push_back({op, name, handle, amount, 0, at});
   const uint32_t number = CallCount();
   if (number == appearAt) files[appearing].bytes = appearingBytes;
+  if (number == vanishAt) files.erase(vanishing);
   const bool breaking = number == breakAt || (breaksFromThenOn && breakAt != 0 && number > breakAt);
   if (breaking && handlersInstalled && breakRoutine != nullptr) {
     if (endSignalsHeld) {
@@ -211,6 +213,7 @@ uint16_t FakePlatform::Write(uint16_t handle, const uint8_t* bytes, uint16_t cou
   if (!open->second.writable) return Finish(DosAccessDenied);
   std::string& data = files[open->second.name].bytes;
   uint32_t& position = open->second.position;
+  if (open->second.append) position = static_cast<uint32_t>(data.size());
   if (data.size() < position + n) data.resize(position + n, '\0');
   std::copy_n(bytes, n, data.begin() + position);
   position += n;
@@ -247,6 +250,14 @@ uint16_t FakePlatform::Truncate(uint16_t handle) {
   if (open == handles_.end()) return Finish(DosInvalidHandle);
   if (!open->second.writable) return Finish(DosAccessDenied);
   files[open->second.name].bytes.resize(open->second.position, '\0');
+  return 0;
+}
+
+uint16_t FakePlatform::AppendAtEnd(uint16_t handle) {
+  if (uint16_t code = Gate(Op::AppendAtEnd, NameOfHandle(handle), handle, 0).code) return code;
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) return Finish(DosInvalidHandle);
+  open->second.append = true;
   return 0;
 }
 

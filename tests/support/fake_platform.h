@@ -36,6 +36,7 @@ class FakePlatform final : public Platform {
     Write,
     Seek,
     Truncate,
+    AppendAtEnd,
     StillNamed,
     Lock,
     Sync,
@@ -105,6 +106,11 @@ class FakePlatform final : public Platform {
   std::string appearing;
   std::string appearingBytes;
 
+  // Before call number `vanishAt` is carried out, the file `vanishing` is
+  // gone, as if another program had taken it away.
+  uint32_t vanishAt = 0;
+  std::string vanishing;
+
   // The first `replacedChecks` checks of a name after its lock find another
   // file under it, as if another program had put one in its place.
   uint32_t replacedChecks = 0;
@@ -150,6 +156,7 @@ class FakePlatform final : public Platform {
   uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
+  uint16_t AppendAtEnd(uint16_t handle) override;
   uint16_t IsStillNamed(uint16_t handle, const char* name, bool& named) override;
   uint16_t Lock(uint16_t handle) override;
   uint16_t Sync(uint16_t handle) override;
@@ -168,6 +175,7 @@ class FakePlatform final : public Platform {
     std::string name;
     uint32_t position = 0;
     bool writable = false;
+    bool append = false;  // writes go at the end of the file as it is then
   };
 
   // What the gate decided for a call: the code it fails with, else the most

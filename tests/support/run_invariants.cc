@@ -223,18 +223,6 @@ std::string WrittenOverMark(const std::string& before, const std::string& line) 
          (tail.size() > line.size() ? tail.substr(line.size()) : "");
 }
 
-// Whether the score file took a write of some of its bytes.
-bool ScoreWritten(const FakePlatform& run) {
-  for (size_t i = 0; i < run.calls.size(); ++i) {
-    const FakePlatform::Call& c = run.calls[i];
-    if (c.op == Op::Write && c.name == ScoreName && c.result == 0 &&
-        (i + 1 != run.shortWriteAt || run.shortWriteBytes != 0)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Whether a short write of the score line was followed by a failed attempt
 // to take back what fitted: only then may a part of the line stay.
 bool TakeBackFailed(const FakePlatform& run) {
@@ -248,19 +236,29 @@ bool TakeBackFailed(const FakePlatform& run) {
          run.calls[at + 1].result != 0;
 }
 
-// Whether the cut of the score file at its mark failed in the run.
-bool CutFailed(const FakePlatform& run) {
-  for (const FakePlatform::Call& c : run.calls) {
-    if (c.op == Op::Truncate && c.name == ScoreName && c.result != 0) return true;
+// Whether taking the score line back failed in the run: a seek, a write or
+// a cut of the score file failing (or a write cut short) after its first
+// write, which is the line's.
+bool PutBackFailed(const FakePlatform& run) {
+  bool written = false;
+  for (size_t i = 0; i < run.calls.size(); ++i) {
+    const FakePlatform::Call& c = run.calls[i];
+    if (c.name != ScoreName) continue;
+    const bool failed = c.result != 0 || (c.op == Op::Write && i + 1 == run.shortWriteAt);
+    if (written && failed && (c.op == Op::Seek || c.op == Op::Write || c.op == Op::Truncate)) {
+      return true;
+    }
+    written = written || c.op == Op::Write;
   }
   return false;
 }
 
 // The score file after the run: as it was, byte for byte, or cut at its
-// mark with one of the allowed lines after it; when the cut failed, the
-// line sits on the mark. Only a run that wrote to it may leave it cut with
-// no line (the line taken back), and only a failed take-back a part of a
-// line, not cut. Sets gained when a line was added.
+// mark with one of the allowed lines after it. A line taken back leaves it
+// as it was, the bytes the line overwrote put back. Only a failed take-back
+// may leave something else, and never a change before the mark: the line,
+// or a part of it, on the mark, or the file cut there, or what a part of a
+// line left after the tail put back. Sets gained when a line was added.
 std::string CheckScoreFile(const FakePlatform& before, const FakePlatform& after,
                            const std::set<std::string>& lines, bool& gained) {
   gained = false;
@@ -272,16 +270,18 @@ std::string CheckScoreFile(const FakePlatform& before, const FakePlatform& after
   }
   const std::string old = b != nullptr ? b->bytes : std::string();
   if (a->bytes == old) return "";
-  if (CutFailed(after) && MarkOf(old)) {
+  const std::string opened = *Opened(before);
+  if (PutBackFailed(after)) {
     for (const std::string& line : lines) {
-      if (a->bytes == WrittenOverMark(old, line)) {
+      if (a->bytes == WrittenOverMark(old, line) || a->bytes == opened + line) {
         gained = true;
         return "";
       }
     }
+    size_t longest = old.size();
+    for (const std::string& line : lines) longest = std::max(longest, opened.size() + line.size());
+    if (a->bytes.compare(0, opened.size(), opened) == 0 && a->bytes.size() <= longest) return "";
   }
-  const std::string opened = *Opened(before);
-  if (a->bytes == opened && ScoreWritten(after)) return "";
   for (const std::string& line : lines) {
     if (a->bytes == opened + line) {
       gained = true;
@@ -577,7 +577,7 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
     // the host said it was not found, and what ends the create of a new
     // one. A search that cannot finish leaves no safe place for the line.
     const bool opening = call.op == Op::Open || call.op == Op::Lock || call.op == Op::StillNamed ||
-                         call.op == Op::Seek || call.op == Op::Read;
+                         call.op == Op::Seek || call.op == Op::Read || call.op == Op::AppendAtEnd;
     if (opening && existed) {
       if (code == DosFileNotFound)
         return Clean("an existing score file not found is opened again", c);
@@ -591,12 +591,16 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
     }
     if (call.op == Op::Exists) {
       // It counts as existing: opened once more when the open said it was
-      // not found, else the open's code ends the run.
+      // not found, and looked for again when that open finds nothing,
+      // else the open's code ends the run.
       int openCode = DosFileNotFound;
       for (uint32_t i = 0; i + 1 < k; ++i) {
         if (c.run.calls[i].name == ScoreName && c.run.calls[i].op == Op::Open) {
           openCode = c.run.calls[i].result;
         }
+      }
+      if (openCode == DosFileNotFound) {
+        return Clean("a score file the host cannot tell about is looked for again", c);
       }
       return FailsAt("a score file the host cannot tell about is never created", openCode,
                      scoreOpen, untouched);
@@ -606,8 +610,8 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
                      untouched);
     }
     if (call.op == Op::Truncate) {
-      return {"a failed cut puts the line on the mark", c.run.exitStatus, c.run.standardOutput,
-              c.graded ? WrittenOverMark(*untouched, c.line) : *untouched};
+      return {"a failed cut at the mark takes the line back and ends the run at the close", code,
+              c.body + ReportOf(code, LocationOf(c.closeSite)), untouched};
     }
     if (call.op == Op::Write) {
       return {
@@ -617,7 +621,7 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
     }
     if (call.op == Op::Sync) {
       return {"a failed sync takes the line back and ends the run at the close", code,
-              c.body + ReportOf(code, LocationOf(c.closeSite)), c.cut};
+              c.body + ReportOf(code, LocationOf(c.closeSite)), opened};
     }
     if (call.op == Op::Close) {
       return {"a failed close ends the run at the close, the line synced", code,
@@ -654,10 +658,9 @@ Expected CutShort(const CleanRun& c, uint32_t k, uint16_t bytes) {
   const size_t amount = static_cast<size_t>(call.amount);
   if (bytes >= amount) return Clean("a write that fits is whole", c);
   if (call.name == ScoreName) {
-    // What fitted is taken back, which leaves the file cut at its mark.
+    // What fitted is taken back, the bytes it overwrote put back.
     return {"a short write of the score line is taken back and ends the run at the close",
-            IoShortWrite, c.body + ReportOf(IoShortWrite, LocationOf(c.closeSite)),
-            bytes == 0 ? c.opened : c.cut};
+            IoShortWrite, c.body + ReportOf(IoShortWrite, LocationOf(c.closeSite)), c.opened};
   }
   if (call.handle == 1 && c.before.standardOutputIsDevice) {
     // A console's count is not even looked at.
@@ -752,7 +755,7 @@ std::string CheckSound(const FakePlatform& before, const FakePlatform& after) {
   }
   if (status == 0 && !gained) return "a graded run added no score line";
   if (status != 0 && status != 255 && gained && !printed.body.empty() &&
-      Find(after, ScoreName) != nullptr && !CutFailed(after)) {
+      Find(after, ScoreName) != nullptr && !PutBackFailed(after)) {
     // A run that failed after its line reached the file: only the close's
     // own steps may fail then.
     bool closing = false;
