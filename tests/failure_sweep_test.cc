@@ -4,6 +4,7 @@
 // held to what a sound run must leave behind.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,84 @@ TEST_F(FailureSweepTest, EveryReadFailingAfterEachByteLeavesASoundEnd) {
     }
   }
   EXPECT_GT(trials, 100);
+}
+
+// A signal at every call of the clean run: the break key or another signal
+// that ends the process, once or from then on, alone or at a call that
+// fails as well. A run that the signal ended leaves the score file as it
+// was; a run that ended otherwise is held to what every run must leave (a
+// line only with status 0, none after a failure or a break). A signal the
+// grader was started with blocked changes nothing at all.
+TEST_F(FailureSweepTest, EverySignalAtEveryCallLeavesTheLineOnlyWithStatus0) {
+  struct Plan {
+    const char* what;
+    bool breakKey;
+    bool fromThenOn;
+    bool failing;
+    bool blockedAtStart;
+  };
+  const Plan plans[] = {
+      {"the break key", true, false, false, false},
+      {"a flood of breaks", true, true, false, false},
+      {"an end signal", false, false, false, false},
+      {"end signals from then on", false, true, false, false},
+      {"the break key at a failing call", true, false, true, false},
+      {"an end signal at a failing call", false, false, true, false},
+      {"end signals blocked at the start", false, true, false, true},
+  };
+  for (const SweepWorld& w : Worlds()) {
+    const FakePlatform clean = Clean(w);
+    for (const Plan& p : plans) {
+      for (uint32_t k = 1; k <= clean.CallCount(); ++k) {
+        FakePlatform run = w.world;
+        if (p.breakKey) {
+          run.breakAt = k;
+          run.breaksFromThenOn = p.fromThenOn;
+        } else {
+          run.endSignalAt = k;
+          run.endSignalsFromThenOn = p.fromThenOn;
+          run.endSignalsBlockedAtStart = p.blockedAtStart;
+        }
+        if (p.failing) run.fault = {k, DosGeneralFailure, false};
+        RunGrader(run);
+        ++trials;
+        std::string problem;
+        const std::optional<std::string> before = w.world.BytesOf("PUNCTAJ.TXT");
+        const std::optional<std::string> after = run.BytesOf("PUNCTAJ.TXT");
+        if (p.blockedAtStart) {
+          if (run.exitStatus != clean.exitStatus || run.standardOutput != clean.standardOutput ||
+              after != clean.BytesOf("PUNCTAJ.TXT")) {
+            problem = "a blocked signal changed the run";
+          }
+        } else if (run.exitStatus == FakePlatform::KilledStatus) {
+          // As for a run that failed: a close that fails once the line is
+          // on the device leaves nothing to take it back with.
+          bool closeFailed = false;
+          for (const FakePlatform::Call& c : run.calls) {
+            closeFailed |= c.name == "PUNCTAJ.TXT" && c.op == Op::Close && c.result != 0;
+          }
+          // A failed run's take-back may leave the file cut at its mark.
+          std::optional<std::string> cut = before;
+          if (before) {
+            const size_t from = before->size() > 128 ? before->size() - 128 : 0;
+            const size_t mark = before->find('\x1a', from);
+            if (mark != std::string::npos) cut = before->substr(0, mark);
+          }
+          if (after != before && after != cut && !(!before && after == "") && !closeFailed) {
+            problem = "a run the signal ended changed the score file";
+          }
+        } else {
+          problem = CheckRun(w.world, run);
+        }
+        if (problem.empty() || ++failures > 10) continue;
+        ADD_FAILURE() << w.what << ", " << p.what << " at " << k << ": " << problem << "\nstatus "
+                      << run.exitStatus << ", output \"" << run.standardOutput << "\", score \""
+                      << after.value_or("<none>") << "\"\n"
+                      << run.Log();
+      }
+    }
+  }
+  EXPECT_GT(trials, 1000);
 }
 
 }  // namespace

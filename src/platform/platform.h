@@ -88,12 +88,15 @@ class Platform {
   // Puts back the handlers that InstallHandlers replaced.
   virtual void RestoreHandlers() = 0;
   // Holds the signals that would end the process (the break key, and on
-  // POSIX SIGTERM, SIGHUP and SIGQUIT): until ReleaseEndSignals none of
-  // them ends it or disturbs a call, and the end of the process drops them.
+  // POSIX every signal whose default action ends it, but SIGKILL): until
+  // ReleaseEndSignals none of them ends it or disturbs a call, and the end
+  // of the process drops them.
   virtual void HoldEndSignals() = 0;
-  // Lets the held signals in again, one already held at once. With
-  // asBreaks every one of them goes to the break routine from then on, as
-  // the break key does; otherwise each does what it did before the hold.
+  // Lets the held signals in again, one already held at once, under the
+  // signal mask the process was started with. With asBreaks every one of
+  // them goes to the break routine from then on, as the break key does, or
+  // stays held to the end where the host cannot catch it; otherwise each
+  // does what it did before the hold.
   virtual void ReleaseEndSignals(bool asBreaks) = 0;
 
   // Bytes of stack still free below the caller.

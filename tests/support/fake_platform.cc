@@ -72,6 +72,15 @@ FakePlatform::Decision FakePlatform::Gate(Op op, const char* name, uint16_t hand
       breakRoutine();
     }
   }
+  const bool ending =
+      number == endSignalAt || (endSignalsFromThenOn && endSignalAt != 0 && number > endSignalAt);
+  if (ending && !endSignalsBlockedAtStart) {
+    if (endSignalsHeld) {
+      endSignalHeld = true;
+    } else {
+      TakeEndSignal();
+    }
+  }
 
   Decision decision;
   if (fault.at != 0 && (number == fault.at || (fault.fromThenOn && number > fault.at))) {
@@ -124,15 +133,31 @@ void FakePlatform::RestoreHandlers() {
   breakRoutine = nullptr;
   divideFaultRoutine = nullptr;
   handlersInstalled = false;
+  endSignalsAsBreaks = false;
+}
+
+void FakePlatform::TakeEndSignal() {
+  if (endSignalsAsBreaks && handlersInstalled && breakRoutine != nullptr) {
+    breakRoutine();
+    return;
+  }
+  exitStatus = KilledStatus;
+  if (running_) longjmp(exitJump_, 1);
+  ::_exit(KilledStatus);
 }
 
 void FakePlatform::HoldEndSignals() { endSignalsHeld = true; }
 
-void FakePlatform::ReleaseEndSignals(bool) {
+void FakePlatform::ReleaseEndSignals(bool asBreaks) {
   endSignalsHeld = false;
+  endSignalsAsBreaks = asBreaks && handlersInstalled;
   if (breakHeld && handlersInstalled && breakRoutine != nullptr) {
     breakHeld = false;
     breakRoutine();
+  }
+  if (endSignalHeld) {
+    endSignalHeld = false;
+    TakeEndSignal();
   }
 }
 

@@ -320,7 +320,10 @@ std::string CheckCreation(const FakePlatform& before, const FakePlatform& after)
 }
 
 bool FaultsPlanned(const FakePlatform& run) {
-  return run.fault.at != 0 || run.shortWriteAt != 0 || !run.readFailName.empty();
+  // A signal too: one that comes while the verdict is written out ends the
+  // run with 0 without the rest of it.
+  return run.fault.at != 0 || run.shortWriteAt != 0 || !run.readFailName.empty() ||
+         run.breakAt != 0 || run.endSignalAt != 0;
 }
 
 std::set<int> InjectedCodes(const FakePlatform& run) {
