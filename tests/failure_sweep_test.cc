@@ -34,7 +34,9 @@ FakePlatform Test3(const std::string& reference, const std::string* contestant,
   return w;
 }
 
-std::vector<SweepWorld> Worlds() {
+// With `sparse`, worlds whose answers have holes too: a read that fails in
+// a hole is never made, as the holes are passed over.
+std::vector<SweepWorld> Worlds(bool sparse = true) {
   const std::string answer = "42\r\n";
   const std::string wrong = "  -$2A junk\r\nmore";
   const std::string noNumber = "12abc\r\n";
@@ -91,6 +93,17 @@ std::vector<SweepWorld> Worlds() {
   longName.files["7.OUT"] = longName.files["3.OUT"];
   longName.files.erase("3.OUT");
   worlds.push_back({"correct, a name that fills a buffer", longName, 0});
+
+  if (sparse) {
+    // Holes where the reader passes NUL bytes over: before the answer's
+    // number, and in the rest of the reference's line, to its end.
+    const std::string holed = "  " + std::string(300, '\0') + "42\r\n";
+    const std::string referenceHoled = "42 " + std::string(300, '\0');
+    FakePlatform sparseWorld = Test3(referenceHoled, &holed, &scores);
+    sparseWorld.files["ruv.out"].holes = {{100, 302}};
+    sparseWorld.files["3.OUT"].holes = {{4, 303}};
+    worlds.push_back({"correct, sparse answer and reference", sparseWorld, 0});
+  }
   return worlds;
 }
 
@@ -252,7 +265,7 @@ TEST_F(FailureSweepTest, EveryWriteCutShortLeavesASoundEnd) {
 
 TEST_F(FailureSweepTest, EveryReadFailingAfterEachByteLeavesASoundEnd) {
   static std::string failing;
-  for (const SweepWorld& w : Worlds()) {
+  for (const SweepWorld& w : Worlds(false)) {
     const FakePlatform clean = Clean(w);
     for (const auto& [name, file] : w.world.files) {
       failing = name;

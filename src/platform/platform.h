@@ -114,6 +114,13 @@ class Platform {
   virtual uint16_t CreateNew(const char* name, uint16_t& handle) = 0;
   // Reads up to count bytes; got is 0 at the end of the file.
   virtual uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) = 0;
+  // Moves the position of a handle that Open gave for reading past NUL
+  // bytes that begin there and that it knows of without reading them: a
+  // hole of its file (bytes the file system keeps no data for, which read
+  // as NUL bytes) up to the next byte of data or the end of the file, and,
+  // in front of a host, NUL bytes read ahead. passed is false, and nothing
+  // moved, where it knows of none; a host that cannot tell knows of none.
+  virtual uint16_t PassHole(uint16_t handle, bool& passed) = 0;
   // Writes count bytes; a full disk shows as written < count, not as a code.
   // A host may write nothing of a write to a file it opened that does not
   // fit whole (written is then 0), rather than leave a part of it.

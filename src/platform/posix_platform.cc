@@ -788,6 +788,29 @@ bool PosixPlatform::IsRegularFile(uint16_t handle) {
   return entry != nullptr && entry->regular;
 }
 
+// The file system tells where the next data is (SEEK_DATA); one that keeps
+// no holes, or cannot tell, says here. A hole that runs to the end has no
+// data after it (ENXIO): the position goes to the end.
+uint16_t PosixPlatform::PassHole(uint16_t handle, bool& passed) {
+  passed = false;
+  OwnFile* entry = OwnFileOf(handle);
+  if (entry == nullptr || !entry->regular) return 0;
+  const int fd = entry->descriptor;
+  const off_t from = static_cast<off_t>(entry->position);
+  long at = Gated([&] { return static_cast<long>(::lseek(fd, from, SEEK_DATA)); });
+  if (at < 0 && errno == ENXIO) {
+    at = Gated([&] { return static_cast<long>(::lseek(fd, 0, SEEK_END)); });
+    // A file cut short since: the position stays where it was.
+    if (at >= 0 && at < from) {
+      at = Gated([&] { return static_cast<long>(::lseek(fd, from, SEEK_SET)); });
+    }
+  }
+  if (at < 0) return DosErrorOf(errno);
+  entry->position = static_cast<uint64_t>(at);
+  passed = at > from;
+  return 0;
+}
+
 uint16_t PosixPlatform::Close(uint16_t handle) {
   const int fd = DescriptorOf(handle);
   bool synced = false;

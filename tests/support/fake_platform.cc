@@ -36,6 +36,7 @@ const char* FakePlatform::NameOf(Op op) {
     case Op::DeviceQuery: return "DeviceQuery";
     case Op::Close: return "Close";
     case Op::StandardText: return "StandardText";
+    case Op::PassHole: return "PassHole";
   }
   return "?";
 }
@@ -334,6 +335,23 @@ bool FakePlatform::IsRegularFile(uint16_t handle) {
   if (open == handles_.end()) return false;
   auto file = files.find(open->second.name);
   return file != files.end() && !file->second.device && !file->second.directory;
+}
+
+uint16_t FakePlatform::PassHole(uint16_t handle, bool& passed) {
+  passed = false;
+  if (uint16_t code = Gate(Op::PassHole, NameOfHandle(handle), handle, 0).code) return code;
+  auto open = handles_.find(handle);
+  if (open == handles_.end() || open->second.writable) return 0;
+  auto file = files.find(open->second.name);
+  if (file == files.end()) return 0;
+  uint32_t& position = open->second.position;
+  for (const auto& [from, to] : file->second.holes) {
+    if (position >= from && position < to) {
+      position = to;
+      passed = true;
+    }
+  }
+  return 0;
 }
 
 uint16_t FakePlatform::Close(uint16_t handle) {

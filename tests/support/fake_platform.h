@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -26,6 +27,9 @@ class FakePlatform final : public Platform {
     std::string sameAs = {};
     // A symbolic link: an open for writing refuses it with 5.
     bool link = false;
+    // The holes of a sparse file, as [from, to) ranges of its bytes (which
+    // are NUL there): PassHole passes from anywhere in one to its end.
+    std::vector<std::pair<uint32_t, uint32_t>> holes = {};
   };
 
   enum class Op : uint8_t {
@@ -43,6 +47,7 @@ class FakePlatform final : public Platform {
     DeviceQuery,
     Close,
     StandardText,
+    PassHole,
   };
 
   struct Call {
@@ -171,6 +176,7 @@ class FakePlatform final : public Platform {
   uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
   // Known from the open, so neither logged nor ever failing.
   bool IsRegularFile(uint16_t handle) override;
+  uint16_t PassHole(uint16_t handle, bool& passed) override;
   uint16_t Close(uint16_t handle) override;
 
   BreakRoutine breakRoutine = nullptr;

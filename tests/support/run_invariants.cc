@@ -558,6 +558,7 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
   const bool absentCode = AbsentAtTheAnswersOpen(code);
 
   if (call.op == Op::DeviceQuery) return Clean("a failed device query is no device", c);
+  if (call.op == Op::PassHole) return Clean("a hole that cannot be passed over is read", c);
   if (call.op == Op::StandardText) {
     return {"a failed report goes unnoticed", c.run.exitStatus,
             c.run.standardOutput.substr(0, c.run.standardOutput.size() - RunErrorReportLength),
