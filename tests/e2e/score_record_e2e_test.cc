@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -455,6 +457,12 @@ TEST(E2eRecord, ALineThatWouldCarryTheScoreFilePast32BitsIsNotWritten) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizerTakesFaults = true;
+#else
+constexpr bool SanitizerTakesFaults = false;
+#endif
+
 // Every signal whose default action ends a process (but SIGKILL), each
 // sent by another program, as a runner, a terminal, a timer or a limit
 // sends it: the real-time ones, the C library's own two (32 and 33), and
@@ -490,8 +498,11 @@ TEST(E2eRecord, ASignalAfterTheScoreLinesWriteLeavesALineOnlyWithStatus0) {
     }
     // The sync fails: the line is taken back, and the signal acts as it
     // would have: the break key ends the run with 255, a divide fault's
-    // signal with 200 and its report, every other one ends the process.
-    const int status = signal == SIGINT ? 255 : signal == SIGFPE ? 200 : -1;
+    // signal with 200 and its report, every other one ends the process (or,
+    // in a build under AddressSanitizer, whose own handlers take SIGSEGV
+    // and SIGBUS, ends it with 1 and the sanitizer's report).
+    const bool sanitized = SanitizerTakesFaults && (signal == SIGSEGV || signal == SIGBUS);
+    const int status = signal == SIGINT ? 255 : signal == SIGFPE ? 200 : sanitized ? 1 : -1;
     cases.push_back({"fdatasync:error=EIO" + sent, status, status < 0 ? signal : 0, false});
   }
   for (const Case& c : cases) {
@@ -550,16 +561,30 @@ TEST(E2eRecord, TheSignalMaskAGraderIsStartedWithIsWhatTheHoldPutsBack) {
 // A grader that inherits an interval timer (a wrapper's "alarm, then exec"
 // time limit) is ended by its SIGALRM before the line's write, and leaves
 // no line, or runs to 0 with its line: never a line behind the signal's end.
-// Periods around the run's own length land the signal everywhere in it.
+// Periods from a twentieth of the run's own length (as this machine and
+// build take it) to twice that land the signal everywhere in it.
 TEST(E2eRecord, AnInheritedIntervalTimerNeverLeavesALineBehindItsEnd) {
   if (OnWindows() || GraderCommand().size() != 1) GTEST_SKIP() << "the Linux grader itself only";
+  const Files files = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}};
+  long runMicroseconds = 0;
+  for (int i = 0; i < 5; ++i) {
+    Scratch s;
+    s.PutAll(files);
+    const auto start = std::chrono::steady_clock::now();
+    s.Run({"3", "Ion"});
+    const long took = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count());
+    runMicroseconds = i == 0 ? took : std::min(runMicroseconds, took);
+  }
   int ended = 0;
   int graded = 0;
   for (int i = 0; i < 200; ++i) {
     Scratch s;
-    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});
-    const Outcome r =
-        s.Run(RunOptions{.args = {"3", "Ion"}, .alarmEveryMicroseconds = 100 + 40 * (i % 50)});
+    s.PutAll(files);
+    const long period = runMicroseconds * (1 + 2 * (i % 20)) / 20;
+    const Outcome r = s.Run(
+        RunOptions{.args = {"3", "Ion"}, .alarmEveryMicroseconds = period > 50 ? period : 50});
     const std::string score = s.Contents().at("PUNCTAJ.TXT");
     if (r.status == 0) {
       ++graded;
