@@ -325,32 +325,14 @@ TEST_F(FailureSweepTest, EverySignalAtEveryCallLeavesTheLineOnlyWithStatus0) {
         RunGrader(run);
         ++trials;
         std::string problem;
-        const std::optional<std::string> before = w.world.BytesOf("PUNCTAJ.TXT");
         const std::optional<std::string> after = run.BytesOf("PUNCTAJ.TXT");
         if (p.blockedAtStart) {
           if (run.exitStatus != clean.exitStatus || run.standardOutput != clean.standardOutput ||
               after != clean.BytesOf("PUNCTAJ.TXT")) {
             problem = "a blocked signal changed the run";
           }
-        } else if (run.exitStatus == FakePlatform::KilledStatus) {
-          // As for a run that failed: a close that fails once the line is
-          // on the device leaves nothing to take it back with.
-          bool closeFailed = false;
-          for (const FakePlatform::Call& c : run.calls) {
-            closeFailed |= c.name == "PUNCTAJ.TXT" && c.op == Op::Close && c.result != 0;
-          }
-          // A failed run's take-back may leave the file cut at its mark.
-          std::optional<std::string> cut = before;
-          if (before) {
-            const size_t from = before->size() > 128 ? before->size() - 128 : 0;
-            const size_t mark = before->find('\x1a', from);
-            if (mark != std::string::npos) cut = before->substr(0, mark);
-          }
-          if (after != before && after != cut && !(!before && after == "") && !closeFailed) {
-            problem = "a run the signal ended changed the score file";
-          }
         } else {
-          problem = CheckRun(w.world, run);
+          problem = CheckRun(w.world, run, &clean);
         }
         if (problem.empty() || ++failures > 10) continue;
         ADD_FAILURE() << w.what << ", " << p.what << " at " << k << ": " << problem << "\nstatus "
