@@ -76,6 +76,10 @@ class MemoryHost final : public Platform {
     return 0;
   }
   bool IsRegularFile(uint16_t) override { return false; }
+  uint16_t PassHole(uint16_t, bool& passed) override {
+    passed = false;
+    return 0;
+  }
   uint16_t Close(uint16_t) override { return 0; }
 };
 

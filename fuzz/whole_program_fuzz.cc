@@ -15,6 +15,9 @@
 //   byte 4: the write cut short (0: none); byte 5: how many bytes it takes
 //   byte 6: the file whose reads fail (0: none, 1 reference, 2 ruv.out,
 //           3 score file); byte 7: after how many bytes
+//   byte 8: the call at which a signal comes (0: none); byte 9: bit 0 the
+//           break key, else another signal that ends the process, bit 1
+//           from then on, bit 2 the signals blocked at the start
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> fields = Fields(input);
   std::string control = fields[0];
-  control.resize(8, '\0');
+  control.resize(10, '\0');
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(control[i]); };
 
   FakePlatform world;
@@ -90,6 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     faulty.readFailName = names[(byte(6) & 3) - 1];
     faulty.readFailAfter = byte(7);
     faulty.readFailCode = ruv::DosReadFault;
+  }
+  if (byte(8) != 0) {
+    if ((byte(9) & 1) != 0) {
+      faulty.breakAt = byte(8);
+      faulty.breaksFromThenOn = (byte(9) & 2) != 0;
+    } else {
+      faulty.endSignalAt = byte(8);
+      faulty.endSignalsFromThenOn = (byte(9) & 2) != 0;
+      faulty.endSignalsBlockedAtStart = (byte(9) & 4) != 0;
+    }
   }
   const FakePlatform before = faulty;
   ruv::testing::RunGrader(faulty);

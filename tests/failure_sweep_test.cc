@@ -4,6 +4,7 @@
 // held to what a sound run must leave behind.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ FakePlatform Test3(const std::string& reference, const std::string* contestant,
   return w;
 }
 
-std::vector<SweepWorld> Worlds() {
+// With `sparse`, worlds whose answers have holes too: a read that fails in
+// a hole is never made, as the holes are passed over.
+std::vector<SweepWorld> Worlds(bool sparse = true) {
   const std::string answer = "42\r\n";
   const std::string wrong = "  -$2A junk\r\nmore";
   const std::string noNumber = "12abc\r\n";
@@ -90,6 +93,17 @@ std::vector<SweepWorld> Worlds() {
   longName.files["7.OUT"] = longName.files["3.OUT"];
   longName.files.erase("3.OUT");
   worlds.push_back({"correct, a name that fills a buffer", longName, 0});
+
+  if (sparse) {
+    // Holes where the reader passes NUL bytes over: before the answer's
+    // number, and in the rest of the reference's line, to its end.
+    const std::string holed = "  " + std::string(300, '\0') + "42\r\n";
+    const std::string referenceHoled = "42 " + std::string(300, '\0');
+    FakePlatform sparseWorld = Test3(referenceHoled, &holed, &scores);
+    sparseWorld.files["ruv.out"].holes = {{100, 302}};
+    sparseWorld.files["3.OUT"].holes = {{4, 303}};
+    worlds.push_back({"correct, sparse answer and reference", sparseWorld, 0});
+  }
   return worlds;
 }
 
@@ -252,7 +266,7 @@ TEST_F(FailureSweepTest, EveryWriteCutShortLeavesASoundEnd) {
 
 TEST_F(FailureSweepTest, EveryReadFailingAfterEachByteLeavesASoundEnd) {
   static std::string failing;
-  for (const SweepWorld& w : Worlds()) {
+  for (const SweepWorld& w : Worlds(false)) {
     const FakePlatform clean = Clean(w);
     for (const auto& [name, file] : w.world.files) {
       failing = name;
@@ -270,6 +284,66 @@ TEST_F(FailureSweepTest, EveryReadFailingAfterEachByteLeavesASoundEnd) {
     }
   }
   EXPECT_GT(trials, 100);
+}
+
+// A signal at every call of the clean run: the break key or another signal
+// that ends the process, once or from then on, alone or at a call that
+// fails as well. A run that the signal ended leaves the score file as it
+// was; a run that ended otherwise is held to what every run must leave (a
+// line only with status 0, none after a failure or a break). A signal the
+// grader was started with blocked changes nothing at all.
+TEST_F(FailureSweepTest, EverySignalAtEveryCallLeavesTheLineOnlyWithStatus0) {
+  struct Plan {
+    const char* what;
+    bool breakKey;
+    bool fromThenOn;
+    bool failing;
+    bool blockedAtStart;
+  };
+  const Plan plans[] = {
+      {"the break key", true, false, false, false},
+      {"a flood of breaks", true, true, false, false},
+      {"an end signal", false, false, false, false},
+      {"end signals from then on", false, true, false, false},
+      {"the break key at a failing call", true, false, true, false},
+      {"an end signal at a failing call", false, false, true, false},
+      {"end signals blocked at the start", false, true, false, true},
+  };
+  for (const SweepWorld& w : Worlds()) {
+    const FakePlatform clean = Clean(w);
+    for (const Plan& p : plans) {
+      for (uint32_t k = 1; k <= clean.CallCount(); ++k) {
+        FakePlatform run = w.world;
+        if (p.breakKey) {
+          run.breakAt = k;
+          run.breaksFromThenOn = p.fromThenOn;
+        } else {
+          run.endSignalAt = k;
+          run.endSignalsFromThenOn = p.fromThenOn;
+          run.endSignalsBlockedAtStart = p.blockedAtStart;
+        }
+        if (p.failing) run.fault = {k, DosGeneralFailure, false};
+        RunGrader(run);
+        ++trials;
+        std::string problem;
+        const std::optional<std::string> after = run.BytesOf("PUNCTAJ.TXT");
+        if (p.blockedAtStart) {
+          if (run.exitStatus != clean.exitStatus || run.standardOutput != clean.standardOutput ||
+              after != clean.BytesOf("PUNCTAJ.TXT")) {
+            problem = "a blocked signal changed the run";
+          }
+        } else {
+          problem = CheckRun(w.world, run, &clean);
+        }
+        if (problem.empty() || ++failures > 10) continue;
+        ADD_FAILURE() << w.what << ", " << p.what << " at " << k << ": " << problem << "\nstatus "
+                      << run.exitStatus << ", output \"" << run.standardOutput << "\", score \""
+                      << after.value_or("<none>") << "\"\n"
+                      << run.Log();
+      }
+    }
+  }
+  EXPECT_GT(trials, 1000);
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ class ForwardingPlatform : public Platform {
     return next_.IsCharacterDevice(handle, isDevice);
   }
   bool IsRegularFile(uint16_t handle) override { return next_.IsRegularFile(handle); }
+  uint16_t PassHole(uint16_t handle, bool& passed) override {
+    return next_.PassHole(handle, passed);
+  }
   uint16_t Close(uint16_t handle) override { return next_.Close(handle); }
 
  protected:

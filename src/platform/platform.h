@@ -88,12 +88,15 @@ class Platform {
   // Puts back the handlers that InstallHandlers replaced.
   virtual void RestoreHandlers() = 0;
   // Holds the signals that would end the process (the break key, and on
-  // POSIX SIGTERM, SIGHUP and SIGQUIT): until ReleaseEndSignals none of
-  // them ends it or disturbs a call, and the end of the process drops them.
+  // POSIX every signal whose default action ends it, but SIGKILL): until
+  // ReleaseEndSignals none of them ends it or disturbs a call, and the end
+  // of the process drops them.
   virtual void HoldEndSignals() = 0;
-  // Lets the held signals in again, one already held at once. With
-  // asBreaks every one of them goes to the break routine from then on, as
-  // the break key does; otherwise each does what it did before the hold.
+  // Lets the held signals in again, one already held at once, under the
+  // signal mask the process was started with. With asBreaks every one of
+  // them goes to the break routine from then on, as the break key does, or
+  // stays held to the end where the host cannot catch it; otherwise each
+  // does what it did before the hold.
   virtual void ReleaseEndSignals(bool asBreaks) = 0;
 
   // Bytes of stack still free below the caller.
@@ -111,6 +114,13 @@ class Platform {
   virtual uint16_t CreateNew(const char* name, uint16_t& handle) = 0;
   // Reads up to count bytes; got is 0 at the end of the file.
   virtual uint16_t Read(uint16_t handle, uint8_t* bytes, uint16_t count, uint16_t& got) = 0;
+  // Moves the position of a handle that Open gave for reading past NUL
+  // bytes that begin there and that it knows of without reading them: a
+  // hole of its file (bytes the file system keeps no data for, which read
+  // as NUL bytes) up to the next byte of data or the end of the file, and,
+  // in front of a host, NUL bytes read ahead. passed is false, and nothing
+  // moved, where it knows of none; a host that cannot tell knows of none.
+  virtual uint16_t PassHole(uint16_t handle, bool& passed) = 0;
   // Writes count bytes; a full disk shows as written < count, not as a code.
   // A host may write nothing of a write to a file it opened that does not
   // fit whole (written is then 0), rather than leave a part of it; a part

@@ -48,25 +48,62 @@ using posix_gate::inCall;
 BreakRoutine breakRoutine = nullptr;
 DivideFaultRoutine divideFaultRoutine = nullptr;
 struct sigaction replacedBreak;
-// The signal mask of the program, put back after a jump out of the break
-// handler, which runs with SIGINT blocked.
-sigset_t programMask;
 bool handlersInstalled = false;
 
-// The signals that end a run, held from the score line's write to its
-// close: the break key and those that a runner or a terminal sends.
-constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-// The actions of SIGTERM, SIGHUP and SIGQUIT that the break routine
-// replaced once they were let in as breaks.
-struct sigaction replacedEnd[3];
-bool endSignalsAsBreaks = false;
+// The kernel's signal mask, a bit for each of signals 1 to 64, set and read
+// by the system call itself: the C library's own calls keep the two signals
+// it reserves for its threads (32 and 33) out of every mask they set, and
+// those two end a process that has no handler for them, as this one has not.
+using SignalBits = uint64_t;
+constexpr int LastSignal = 64;
+constexpr SignalBits BitOf(int signal) { return SignalBits{1} << (signal - 1); }
 
-sigset_t EndSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int s : EndSignals) sigaddset(&set, s);
-  return set;
+// Changes the mask as sigprocmask does, and gives the one before.
+SignalBits ChangeMask(int how, SignalBits bits) {
+  SignalBits before = 0;
+  ::syscall(SYS_rt_sigprocmask, how, &bits, &before, sizeof bits);
+  return before;
 }
+
+// The signals that end a run, held from the score line's write to the end:
+// every signal whose default action ends the process, the real-time ones
+// among them, but SIGKILL, which no program can hold, and SIGPIPE and
+// SIGXFSZ, which the program ignores from its start.
+constexpr SignalBits EndSignalBits() {
+  SignalBits bits = 0;
+  for (int s = 1; s <= LastSignal; ++s) bits |= BitOf(s);
+  for (const int s : {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGTSTP, SIGTTIN,
+                      SIGTTOU, SIGPIPE, SIGXFSZ}) {
+    bits &= ~BitOf(s);
+  }
+  return bits;
+}
+constexpr SignalBits EndSignals = EndSignalBits();
+// Those that the processor's faults raise: held like the others when
+// another program sends them, but never let in as breaks, as a fault's
+// handler that returned would fault again. (A real fault is not held by
+// any mask: the system ends the process with it, as before.)
+constexpr SignalBits FaultSignals =
+    BitOf(SIGILL) | BitOf(SIGTRAP) | BitOf(SIGBUS) | BitOf(SIGFPE) | BitOf(SIGSEGV) | BitOf(SIGSYS);
+// Those let in as breaks once the line is on the disk, so that any of them
+// still ends a run whose verdict cannot be written out: the classic ones
+// below 32 that no fault raises. The real-time ones (32 to 64) stay held
+// to the end of such a run, and are dropped with it.
+constexpr SignalBits BreakSignals = EndSignals & ~FaultSignals & (BitOf(32) - 1);
+
+// The mask the program was started with, put back when the held signals
+// are let in; and the one put back after a jump out of the break handler,
+// which runs with the signal it handles blocked: the program's, with the
+// signals that stay held once the line is on the disk.
+SignalBits programMask = 0;
+SignalBits breakMask = 0;
+// From HoldEndSignals to ReleaseEndSignals.
+bool endSignalsHeld = false;
+
+// The actions that the break routine replaced for the end signals let in
+// as breaks (SIGINT's is replacedBreak), and which signals those are.
+struct sigaction replacedEnd[LastSignal + 1];
+SignalBits endSignalsAsBreaks = 0;
 
 void OnBreakSignal(int) {
   breakPending = 1;
@@ -205,8 +242,8 @@ void NoticeBreak() {
   inCall = 0;
   breakPending = 0;
   // The jump out of the handler skipped the return that would unblock
-  // SIGINT; a break during the end sequence must still come in.
-  ::sigprocmask(SIG_SETMASK, &programMask, nullptr);
+  // its signal; a break during the end sequence must still come in.
+  ChangeMask(SIG_SETMASK, breakMask);
   breakRoutine();
   _exit(255);
 }
@@ -316,7 +353,8 @@ void PosixPlatform::InstallHandlers(BreakRoutine onBreak, DivideFaultRoutine onD
   divideFaultRoutine = onDivideFault;
   breakPending = 0;
   IgnoreWriteSignals();
-  ::sigprocmask(SIG_SETMASK, nullptr, &programMask);
+  programMask = ChangeMask(SIG_BLOCK, 0);
+  breakMask = programMask;
   struct sigaction action = {};
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a blocked call must not go on after a break. SIGINT is
@@ -342,26 +380,36 @@ void PosixPlatform::IgnoreWriteSignals() {
 }
 
 void PosixPlatform::HoldEndSignals() {
-  const sigset_t held = EndSignalSet();
-  ::sigprocmask(SIG_BLOCK, &held, nullptr);
+  ChangeMask(SIG_BLOCK, EndSignals);
+  endSignalsHeld = true;
 }
 
 void PosixPlatform::ReleaseEndSignals(bool asBreaks) {
-  if (asBreaks && handlersInstalled && !endSignalsAsBreaks) {
-    struct sigaction action = {};
-    action.sa_mask = EndSignalSet();
-    action.sa_handler = OnBreakSignal;
-    for (int i = 0; i < 3; ++i) {
-      ::sigaction(EndSignals[i + 1], &action, &replacedEnd[i]);
-      // A signal the grader was started with ignored stays ignored.
-      if (replacedEnd[i].sa_handler == SIG_IGN) {
-        ::sigaction(EndSignals[i + 1], &replacedEnd[i], nullptr);
+  SignalBits stillHeld = 0;
+  if (asBreaks) {
+    if (handlersInstalled && endSignalsAsBreaks == 0) {
+      struct sigaction action = {};
+      sigemptyset(&action.sa_mask);
+      for (int s = 1; s <= LastSignal; ++s) {
+        if ((EndSignals & BitOf(s)) != 0) sigaddset(&action.sa_mask, s);
+      }
+      action.sa_handler = OnBreakSignal;
+      for (int s = 1; s <= LastSignal; ++s) {
+        if ((BreakSignals & BitOf(s)) == 0 || s == SIGINT) continue;
+        if (::sigaction(s, &action, &replacedEnd[s]) != 0) continue;
+        endSignalsAsBreaks |= BitOf(s);
+        // A signal the grader was started with ignored stays ignored.
+        if (replacedEnd[s].sa_handler == SIG_IGN) ::sigaction(s, &replacedEnd[s], nullptr);
       }
     }
-    endSignalsAsBreaks = true;
+    stillHeld = EndSignals & ~endSignalsAsBreaks;
+    if (handlersInstalled) stillHeld &= ~BitOf(SIGINT);
   }
-  const sigset_t held = EndSignalSet();
-  ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
+  breakMask = programMask | stillHeld;
+  endSignalsHeld = false;
+  // The mask given at the start comes back: a signal that the program was
+  // started with blocked stays blocked.
+  ChangeMask(SIG_SETMASK, breakMask);
   // One that came while they were held is noticed here, before any later
   // call takes a step of its own.
   Gated([] { return 0L; });
@@ -371,10 +419,12 @@ void PosixPlatform::RestoreHandlers() {
   if (!handlersInstalled) return;
   handlersInstalled = false;
   ::sigaction(SIGINT, &replacedBreak, nullptr);
-  if (endSignalsAsBreaks) {
-    for (int i = 0; i < 3; ++i) ::sigaction(EndSignals[i + 1], &replacedEnd[i], nullptr);
-    endSignalsAsBreaks = false;
+  // Signals held to the end never come in again: their actions matter no
+  // more, and are left.
+  for (int s = 1; s <= LastSignal && !endSignalsHeld; ++s) {
+    if ((endSignalsAsBreaks & BitOf(s)) != 0) ::sigaction(s, &replacedEnd[s], nullptr);
   }
+  endSignalsAsBreaks = 0;
   // The divide fault's handler stays: the end sequence, which alone comes
   // after, divides nothing, and the process ends with it.
   breakRoutine = nullptr;
@@ -600,13 +650,8 @@ uint16_t PosixPlatform::WriteWhole(OwnFile& file, const uint8_t* bytes, uint16_t
         ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(file.position), count));
   });
   if (reserved < 0 && IsRoomExhausted(errno)) return 0;
-  sigset_t all;
-  sigset_t before;
   const bool hold = reserved < 0;
-  if (hold) {
-    sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &before);
-  }
+  const SignalBits before = hold ? ChangeMask(SIG_BLOCK, ~SignalBits{0}) : 0;
   uint16_t code = WriteAll(fd, bytes, count, written);
   if (written != count && written != 0 && file.append) {
     // The write went where the end then was, which another program may
@@ -617,7 +662,7 @@ uint16_t PosixPlatform::WriteWhole(OwnFile& file, const uint8_t* bytes, uint16_t
       written = 0;
     }
   }
-  if (hold) ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (hold) ChangeMask(SIG_SETMASK, before);
   file.position += written;
   return code;
 }
@@ -767,6 +812,29 @@ uint16_t PosixPlatform::IsCharacterDevice(uint16_t handle, bool& isDevice) {
 bool PosixPlatform::IsRegularFile(uint16_t handle) {
   const OwnFile* entry = OwnFileOf(handle);
   return entry != nullptr && entry->regular;
+}
+
+// The file system tells where the next data is (SEEK_DATA); one that keeps
+// no holes, or cannot tell, says here. A hole that runs to the end has no
+// data after it (ENXIO): the position goes to the end.
+uint16_t PosixPlatform::PassHole(uint16_t handle, bool& passed) {
+  passed = false;
+  OwnFile* entry = OwnFileOf(handle);
+  if (entry == nullptr || !entry->regular) return 0;
+  const int fd = entry->descriptor;
+  const off_t from = static_cast<off_t>(entry->position);
+  long at = Gated([&] { return static_cast<long>(::lseek(fd, from, SEEK_DATA)); });
+  if (at < 0 && errno == ENXIO) {
+    at = Gated([&] { return static_cast<long>(::lseek(fd, 0, SEEK_END)); });
+    // A file cut short since: the position stays where it was.
+    if (at >= 0 && at < from) {
+      at = Gated([&] { return static_cast<long>(::lseek(fd, from, SEEK_SET)); });
+    }
+  }
+  if (at < 0) return DosErrorOf(errno);
+  entry->position = static_cast<uint64_t>(at);
+  passed = at > from;
+  return 0;
 }
 
 uint16_t PosixPlatform::Close(uint16_t handle) {

@@ -38,6 +38,7 @@ class PosixPlatform final : public Platform {
   uint16_t Identify(uint16_t handle, FileIdentity& identity) override;
   uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
   bool IsRegularFile(uint16_t handle) override;
+  uint16_t PassHole(uint16_t handle, bool& passed) override;
   uint16_t Close(uint16_t handle) override;
 
   // Keeps SIGPIPE and SIGXFSZ from ending the process, to its end: a failed

@@ -83,6 +83,8 @@ uint16_t ReadAheadPlatform::Read(uint16_t handle, uint8_t* bytes, uint16_t count
     const uint16_t code = Next().Read(handle, b->bytes, BlockSize, filled);
     b->pos = 0;
     b->end = code == 0 ? (filled < BlockSize ? filled : BlockSize) : 0;
+    b->zerosFrom = b->end;
+    while (b->zerosFrom != 0 && b->bytes[b->zerosFrom - 1] == 0) --b->zerosFrom;
     if (code != 0) return code;
   }
   const uint16_t unread = static_cast<uint16_t>(b->end - b->pos);
@@ -109,6 +111,21 @@ uint16_t ReadAheadPlatform::Seek(uint16_t handle, int32_t offset, SeekOrigin ori
 uint16_t ReadAheadPlatform::Truncate(uint16_t handle) {
   if (const uint16_t code = GiveBack(handle)) return code;
   return Next().Truncate(handle);
+}
+
+uint16_t ReadAheadPlatform::PassHole(uint16_t handle, bool& passed) {
+  passed = false;
+  Block* b = BlockOf(handle);
+  if (b != nullptr && b->pos != b->end) {
+    if (b->pos < b->zerosFrom) return 0;
+    // The host's position is at the block's end, past these NUL bytes.
+    b->pos = b->end;
+    passed = true;
+  }
+  bool hole = false;
+  const uint16_t code = Next().PassHole(handle, hole);
+  passed = passed || hole;
+  return code;
 }
 
 uint16_t ReadAheadPlatform::Close(uint16_t handle) {

@@ -51,6 +51,10 @@ class ReadAheadPlatform final : public ForwardingPlatform {
   uint16_t Write(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) override;
   uint16_t Seek(uint16_t handle, int32_t offset, SeekOrigin origin, uint32_t& position) override;
   uint16_t Truncate(uint16_t handle) override;
+  // A hole that begins at the program's position: the rest of the block,
+  // when it is all NUL bytes, and then a hole of the host's at the block's
+  // end. Never a call on the host while a byte other than NUL is unread.
+  uint16_t PassHole(uint16_t handle, bool& passed) override;
   uint16_t Close(uint16_t handle) override;
 
  private:
@@ -60,6 +64,9 @@ class ReadAheadPlatform final : public ForwardingPlatform {
     uint16_t handle = 0;
     uint16_t pos = 0;
     uint16_t end = 0;
+    // Where the NUL bytes that end the block begin: end when the last is
+    // another byte.
+    uint16_t zerosFrom = 0;
     uint8_t* bytes = nullptr;
   };
 

@@ -42,6 +42,37 @@ class ReadAheadTest : public FakeHostTest {
   }
 };
 
+// A hole is passed from the program's position: the rest of the block when
+// that is all NUL bytes, then the host's hole at the block's end; the host
+// is never asked while a byte other than NUL is still unread in the block.
+TEST_F(ReadAheadTest, PassesAHoleOnlyOverNulBytes) {
+  const std::string data = "7" + std::string(Block - 2, '\0') + "5";
+  std::string bytes = data + std::string(3 * Block, '\0') + "42";
+  fake.files["a"].bytes = bytes;
+  fake.files["a"].holes = {
+      {static_cast<uint32_t>(data.size()), static_cast<uint32_t>(data.size() + 3 * Block)}};
+  const uint16_t a = Open("a", OpenAccess::ReadOnly);
+  EXPECT_EQ(Read(a, 1), "7");                       // straight from the host
+  EXPECT_EQ(Read(a, 128), std::string(128, '\0'));  // the block from byte 1 on
+  bool passed = true;
+  // The "5" at the block's end is still unread.
+  EXPECT_EQ(readAhead.PassHole(a, passed), 0);
+  EXPECT_FALSE(passed);
+  EXPECT_EQ(fake.CountOf(Op::PassHole), 0u);
+  // Read up to the "5": the block's rest is NUL bytes, then the host's hole.
+  for (int i = 0; i < Block / 128 - 2; ++i) EXPECT_EQ(Read(a, 128), std::string(128, '\0'));
+  EXPECT_EQ(Read(a, 127), std::string(126, '\0') + "5");
+  EXPECT_EQ(readAhead.BufferedBytes(a), 1);  // the hole's first byte
+  EXPECT_EQ(readAhead.PassHole(a, passed), 0);
+  EXPECT_TRUE(passed);
+  EXPECT_EQ(fake.CountOf(Op::PassHole), 1u);
+  EXPECT_EQ(Read(a, 128), "42");
+  // A failed pass leaves the position: what follows is read as it is.
+  fake.fault = {fake.CallCount() + 1, DosGeneralFailure, false};
+  EXPECT_EQ(readAhead.PassHole(a, passed), DosGeneralFailure);
+  EXPECT_EQ(Read(a, 128), "");
+}
+
 TEST_F(ReadAheadTest, ServesOnlyRegularFilesOpenedForReading) {
   fake.files["a"].bytes = std::string(300, 'a');
   fake.files["b"].bytes = std::string(300, 'b');

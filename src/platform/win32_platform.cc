@@ -419,6 +419,11 @@ bool Win32Platform::IsRegularFile(uint16_t handle) {
   return handle >= FirstOwnHandle && handle < HandleCount && handles_[handle].regular;
 }
 
+uint16_t Win32Platform::PassHole(uint16_t, bool& passed) {
+  passed = false;
+  return 0;
+}
+
 uint16_t Win32Platform::Close(uint16_t handle) {
   const HANDLE file = HandleOf(handle);
   if (handle >= FirstOwnHandle && handle < HandleCount) {

@@ -37,6 +37,8 @@ class Win32Platform final : public Platform {
   uint16_t Identify(uint16_t handle, FileIdentity& identity) override;
   uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
   bool IsRegularFile(uint16_t handle) override;
+  // Tells of no hole: a sparse file is read through.
+  uint16_t PassHole(uint16_t handle, bool& passed) override;
   uint16_t Close(uint16_t handle) override;
 
  private:

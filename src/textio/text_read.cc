@@ -3,6 +3,7 @@
 // they share with ParseWholeNumber.
 #include "textio/text_read.h"
 
+#include "platform/platform.h"
 #include "textio/pending_io.h"
 
 namespace ruv {
@@ -24,6 +25,9 @@ struct TokenScanner {
   Phase phase = Phase::Skipping;
   uint16_t length = 0;
   char token[TokenCapacity];
+
+  // Whether a NUL byte, and any run of them, is passed over as it is.
+  bool PassesNul() const { return phase == Phase::Skipping; }
 
   ScanStep Take(const uint8_t* chars, uint16_t count) {
     uint16_t i = 0;
@@ -47,6 +51,8 @@ struct TokenScanner {
 struct LineScanner {
   enum class Phase : uint8_t { SeekingCr, AfterCr };
   Phase phase = Phase::SeekingCr;
+
+  bool PassesNul() const { return phase == Phase::SeekingCr; }
 
   ScanStep Take(const uint8_t* chars, uint16_t count) {
     uint16_t i = 0;
@@ -75,6 +81,15 @@ bool ScanInput(TextFile& file, Scanner& scanner) {
   }
   for (;;) {
     if (file.bufferPos == file.bufferEnd) {
+      // Where the scanner passes NUL bytes over and the last one it took was
+      // one, a hole of the file may begin here (a sparse file, which reads
+      // as NUL bytes however large it says it is): the host passes over it
+      // at once, to the next data, as reading every byte of it would. A
+      // host that cannot pass it reads it; so does a failed pass.
+      bool passed = false;
+      if (file.bufferEnd != 0 && file.buffer[file.bufferEnd - 1] == 0 && scanner.PassesNul()) {
+        Host().PassHole(file.handle, passed);
+      }
       CallRoutine(file.transferRoutine, file);
       if (file.bufferPos == file.bufferEnd) return true;
     }

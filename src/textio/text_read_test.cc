@@ -144,6 +144,65 @@ TEST_P(ReadWholeNumberTest, NeverConsumesTheEndOfFileMark) {
   }
 }
 
+// A sparse file's holes read as NUL bytes. Where the reader passes them
+// over (blanks before the number, the rest of a line) the host passes a
+// hole at once, and never reads in it; where a NUL byte ends what is read
+// (the number, the byte after a CR) nothing is passed. Either way the value,
+// the code and what stays unread are those of the same bytes without holes.
+// (A pass that fails reads the hole: the failure sweep fails each call.)
+TEST_P(ReadWholeNumberTest, PassesAHoleAsTheNulBytesItReadsAs) {
+  const std::string zeros(5000, '\0');
+  struct Case {
+    std::string bytes;
+    uint32_t from, to;  // the hole
+    bool passed;
+  };
+  const Case cases[] = {
+      {"  " + zeros + "42\r\nX", 2, 5002, true},
+      {"42\n" + zeros, 3, 5003, true},
+      {"4" + zeros + "2\r\nX", 1, 5001, true},
+      {"42\r" + zeros + "\nX", 3, 5003, false},
+      // The sign alone is no number: the rest of the line is not read.
+      {"-" + zeros + "5", 1, 5001, false},
+      {zeros + "\x1a"
+               "7",
+       0, 5000, true},
+  };
+  for (const Case& c : cases) {
+    {
+      SCOPED_TRACE(::testing::Message() << "hole [" << c.from << ", " << c.to << ")");
+      PendingIoError = 0;
+      fake = {};
+      TextFile& dense = Reading(c.bytes);
+      const int32_t value = ReadWholeNumber(dense);
+      const uint16_t code = PendingIoError;
+      const std::string afterRead = Unread();
+      SkipRestOfLine(dense);
+      const std::string afterSkip = Unread();
+      CloseTextFile(dense);
+
+      PendingIoError = 0;
+      fake = {};
+      fake.files["in.txt"].holes = {{c.from, c.to}};
+      TextFile& sparse = Reading(c.bytes);
+      EXPECT_EQ(ReadWholeNumber(sparse), value);
+      EXPECT_EQ(PendingIoError, code);
+      EXPECT_EQ(Unread() == afterRead, true);
+      SkipRestOfLine(sparse);
+      EXPECT_EQ(PendingIoError, code);
+      EXPECT_EQ(Unread() == afterSkip, true);
+      bool passed = false;
+      for (const FakePlatform::Call& call : fake.calls) {
+        passed |= call.op == FakePlatform::Op::PassHole && call.position > c.from;
+        if (call.op == FakePlatform::Op::Read) {
+          EXPECT_FALSE(call.position > c.from + 128 && call.position < c.to) << call.position;
+        }
+      }
+      EXPECT_EQ(passed, c.passed);
+    }
+  }
+}
+
 int flushCalls = 0;
 uint16_t flushResult = 0;
 uint16_t CountingFlush(TextFile&) {

@@ -1164,6 +1164,136 @@ int RunAtStack(const std::string& program, const fs::path& dir, rlim_t limit, si
 
 #endif
 
+// A piece of an answer file: bytes, or a hole of that many bytes, which the
+// file system keeps no data for and which reads as NUL bytes.
+struct Piece {
+  std::string bytes;
+  off_t hole = 0;
+};
+
+// Writes the pieces to the file: as a sparse file, holes left by moving
+// past them, or dense, every NUL byte written. Gives false when the file
+// system refuses the size.
+bool WritePieces(const fs::path& path, const std::vector<Piece>& pieces, bool sparse) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  off_t at = 0;
+  bool ok = true;
+  for (const Piece& p : pieces) {
+    if (p.hole != 0 && sparse) {
+      at += p.hole;
+      ok = ok && ::ftruncate(fd, at) == 0;
+      continue;
+    }
+    const std::string bytes =
+        p.hole != 0 ? std::string(static_cast<size_t>(p.hole), '\0') : p.bytes;
+    ok = ok && ::pwrite(fd, bytes.data(), bytes.size(), at) == static_cast<ssize_t>(bytes.size());
+    at += static_cast<off_t>(bytes.size());
+  }
+  ::close(fd);
+  return ok;
+}
+
+// A sparse answer or reference is graded exactly as the same bytes written
+// out: its holes read as the NUL bytes they are, which the number reader
+// skips as blanks before a number, which end a number, and which the rest
+// of a line passes over, whatever the hole's place.
+TEST(E2eHostileAnswers, ASparseFileIsGradedAsTheSameBytesWrittenOut) {
+  constexpr off_t Hole = 1 << 20;
+  struct Case {
+    const char* what;
+    std::vector<Piece> contestant;
+    std::vector<Piece> reference;
+    std::string out;
+  };
+  const std::vector<Piece> ref42 = {{"42\r\n"}};
+  const std::string correct = Correct("Ion", 3, 5);
+  const std::string nothing = Incorrect(3, 0, 42);
+  const Case cases[] = {
+      {"a hole before the number", {{"", Hole}, {"42\r\n"}}, ref42, correct},
+      {"blanks, a hole, the number", {{"  \t"}, {"", Hole}, {" 42"}}, ref42, correct},
+      {"a hole after the number, no line end", {{"42"}, {"", Hole}}, ref42, correct},
+      {"a hole after an LF, no CR to end the line", {{"42\n"}, {"", Hole}}, ref42, correct},
+      {"a hole in the rest of the line", {{"42 x"}, {"", Hole}, {"\r\n7"}}, ref42, correct},
+      {"a hole after the CR", {{"42\r"}, {"", Hole}, {"\n"}}, ref42, correct},
+      {"a hole inside the number", {{"4"}, {"", Hole}, {"2\r\n"}}, ref42, Incorrect(3, 4, 42)},
+      {"a hole after the sign",
+       {{"-"}, {"", Hole}, {"42"}},
+       ref42,
+       Report(106, ContestantReadSite)},
+      {"a hole, then the mark",
+       {{"", Hole},
+        {"\x1a"
+         "42"}},
+       ref42,
+       nothing},
+      {"only a hole", {{"", Hole}}, ref42, nothing},
+      {"two holes", {{"", Hole}, {"\r\n"}, {"", Hole}, {"$2A"}}, ref42, correct},
+      // Written NUL bytes, no hole, with the number in the same block.
+      {"NUL bytes, then the number", {{"  " + std::string(1000, '\0') + "42"}}, ref42, correct},
+      {"a hole in the reference", {{"42"}}, {{"", Hole}, {"42\r\n"}, {"", Hole}}, correct},
+      {"a hole after the reference's number",
+       {{"43"}},
+       {{"42 "}, {"", Hole}},
+       Incorrect(3, 43, 42)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool sparse : {false, true}) {
+      SCOPED_TRACE(sparse ? "sparse" : "dense");
+      Scratch s;
+      s.Put("PUNCTAJ.TXT", "15\r\n");
+      ASSERT_TRUE(WritePieces(s.work() / "ruv.out", c.contestant, sparse));
+      ASSERT_TRUE(WritePieces(s.work() / "3.OUT", c.reference, sparse));
+      const Outcome r = s.Run({"3", "Ion"});
+      const bool failed = c.out.rfind("Runtime error", 0) == 0;
+      EXPECT_EQ(r.status, failed ? 106 : 0) << r;
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), failed             ? "15\r\n"
+                                                : c.out == correct ? "15\r\n5\r\n"
+                                                                   : "15\r\n0\r\n");
+    }
+  }
+}
+
+// An answer whose holes make it terabytes long (the largest size the file
+// system takes) is graded at once, not read for hours while the score
+// file's lock waits: what reading every byte would give.
+TEST(E2eHostileAnswers, AHugeSparseAnswerIsGradedAtOnce) {
+  if (OnWindows()) GTEST_SKIP() << "the Windows host reads a sparse file through";
+  struct Case {
+    const char* what;
+    bool holeFirst;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"the number, then the hole", false, Correct("Ion", 3, 5)},
+      {"the hole, then the number", true, Correct("Ion", 3, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.PutAll({{"3.OUT", "42\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});
+    bool made = false;
+    for (const off_t size : {off_t{1} << 62, (off_t{15} << 40), off_t{1} << 40}) {
+      std::vector<Piece> pieces = {{"", size}, {"42\r\n"}};
+      if (!c.holeFirst) pieces = {{"42\n"}, {"", size}};
+      if ((made = WritePieces(s.work() / "ruv.out", pieces, true))) break;
+    }
+    if (!made) GTEST_SKIP() << "the file system takes no file of a terabyte";
+    const int fd = ::open((s.work() / "ruv.out").c_str(), O_RDONLY);
+    const bool holesKnown = ::lseek(fd, 0, c.holeFirst ? SEEK_DATA : SEEK_HOLE) < 1 << 20;
+    ::close(fd);
+    if (!c.holeFirst && !holesKnown) GTEST_SKIP() << "the file system tells of no holes";
+    // Long enough for any run; reading the hole would take hours.
+    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .deadline = std::chrono::seconds(20)});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, c.out);
+    // (Not Contents(), which would read the answer's terabytes.)
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), "15\r\n5\r\n");
+  }
+}
+
 // Wherever a statically linked C program that does nothing can start, the
 // grader grades, or ends with 202 and its report: never with a signal.
 TEST(E2eStack, TheGraderNeverDiesWhereAProgramCanStart) {

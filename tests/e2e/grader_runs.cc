@@ -117,7 +117,9 @@ Outcome RunGraderOnce(const fs::path& dir, const RunOptions& options) {
                                   .output = outputFd,
                                   .error = STDERR_FILENO,
                                   .environment = options.environment,
-                                  .limit = options.limit});
+                                  .limit = options.limit,
+                                  .blocked = options.blocked,
+                                  .alarmEveryMicroseconds = options.alarmEveryMicroseconds});
   if (capture[1] >= 0) close(capture[1]);
   if (!options.outputPath.empty() && outputFd >= 0) close(outputFd);
   if (pid < 0) {

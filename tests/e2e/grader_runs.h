@@ -71,6 +71,10 @@ struct RunOptions {
   // Standard output is a pipe whose reader has closed.
   bool outputReaderGone = false;
   std::optional<Limit> limit = {};
+  // Signals blocked as the run starts, and an interval timer running then
+  // (StartOptions).
+  std::vector<int> blocked = {};
+  long alarmEveryMicroseconds = 0;
   // "NAME=value" entries set over the tests' own environment.
   std::vector<std::string> environment = {};
   // Words put before the grader command, e.g. to change the user.

@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -455,11 +457,29 @@ TEST(E2eRecord, ALineThatWouldCarryTheScoreFilePast32BitsIsNotWritten) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizerTakesFaults = true;
+#else
+constexpr bool SanitizerTakesFaults = false;
+#endif
+
+// Every signal whose default action ends a process (but SIGKILL), each
+// sent by another program, as a runner, a terminal, a timer or a limit
+// sends it: the real-time ones, the C library's own two (32 and 33), and
+// those that a fault of the processor raises too.
+std::vector<int> EndSignals() {
+  std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP, SIGQUIT, SIGALRM, SIGUSR1,   SIGUSR2,
+                              SIGPROF, SIGVTALRM, SIGIO,  SIGPWR,  SIGXCPU, SIGSTKFLT, SIGABRT,
+                              SIGSEGV, SIGBUS,    SIGILL, SIGTRAP, SIGSYS,  SIGFPE};
+  for (int s = 32; s <= SIGRTMAX; s += s < 36 || s > 60 ? 1 : 9) signals.push_back(s);
+  return signals;
+}
+
 // The signals that end a run, arriving between the score line's write and
-// the close (strace sends them as the call starts): they are held, and the
+// the exit (strace sends them as the call starts): they are held, and the
 // line and the exit status agree. Once the line is on the disk, the run
 // ends with 0 and the verdict, which standard output (a pipe here) still
-// held in its buffer when the break came, is written out. When the close
+// held in its buffer when the signal came, is written out. When the close
 // fails and takes the line back, the run ends as the signal ends it.
 TEST(E2eRecord, ASignalAfterTheScoreLinesWriteLeavesALineOnlyWithStatus0) {
   if (OnWindows()) GTEST_SKIP() << "strace sends signals to Linux processes";
@@ -471,28 +491,113 @@ TEST(E2eRecord, ASignalAfterTheScoreLinesWriteLeavesALineOnlyWithStatus0) {
     bool kept;
   };
   std::vector<Case> cases;
-  for (const char* call : {"write", "fdatasync", "close"}) {
-    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT"}) {
-      cases.push_back({std::string(call) + ":signal=" + signal, 0, 0, true});
+  for (const int signal : EndSignals()) {
+    const std::string sent = ":signal=" + std::to_string(signal);
+    for (const char* call : {"write", "fdatasync", "close"}) {
+      cases.push_back({call + sent, 0, 0, true});
     }
+    // The sync fails: the line is taken back, and the signal acts as it
+    // would have: the break key ends the run with 255, a divide fault's
+    // signal with 200 and its report, every other one ends the process (or,
+    // in a build under AddressSanitizer, whose own handlers take SIGSEGV
+    // and SIGBUS, ends it with 1 and the sanitizer's report).
+    const bool sanitized = SanitizerTakesFaults && (signal == SIGSEGV || signal == SIGBUS);
+    const int status = signal == SIGINT ? 255 : signal == SIGFPE ? 200 : sanitized ? 1 : -1;
+    cases.push_back({"fdatasync:error=EIO" + sent, status, status < 0 ? signal : 0, false});
   }
-  // The sync fails: the line is taken back.
-  cases.push_back({"fdatasync:error=EIO:signal=SIGTERM", -1, SIGTERM, false});
-  cases.push_back({"fdatasync:error=EIO:signal=SIGHUP", -1, SIGHUP, false});
-  cases.push_back({"fdatasync:error=EIO:signal=SIGINT", 255, 0, false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     Scratch s;
     s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});
     const Outcome r =
         s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = InjectingOnScore(s, {c.fault})});
-    EXPECT_EQ(r.status, c.status) << r;
-    EXPECT_EQ(r.killedBy, c.killedBy) << r;
-    if (c.status >= 0) {
+    if (c.killedBy == 0) {
+      EXPECT_EQ(r.status, c.status) << r;
+      EXPECT_EQ(r.killedBy, 0) << r;
+    } else {
+      // strace ends as its tracee did, or, for a signal that the C library
+      // keeps for itself, with 128 and its number.
+      EXPECT_TRUE(r.killedBy == c.killedBy || (r.killedBy == 0 && r.status == 128 + c.killedBy))
+          << r;
+    }
+    if (c.status == 0 || c.status == 255) {
       EXPECT_EQ(r.out, Correct3);
     }
     EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), c.kept ? "15\r\n5\r\n" : "15\r\n");
   }
+}
+
+// A grader started with signals blocked (and one of them already pending)
+// keeps them blocked: what the hold lets in again is the mask it was given,
+// so a run whose close fails ends with its code and report, and one whose
+// line is on the disk ends with 0, whatever is pending.
+TEST(E2eRecord, TheSignalMaskAGraderIsStartedWithIsWhatTheHoldPutsBack) {
+  if (OnWindows()) GTEST_SKIP() << "strace sends signals to Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    std::string fault;
+    int status;
+    std::string score;
+  };
+  const Case cases[] = {
+      {"fdatasync:error=EIO:signal=SIGTERM", 31, "15\r\n"},
+      {"fdatasync:error=EIO:signal=SIGALRM", 31, "15\r\n"},
+      {"fdatasync:signal=SIGTERM", 0, "15\r\n5\r\n"},
+      {"write:signal=SIGALRM", 0, "15\r\n5\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});
+    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"},
+                                       .blocked = {SIGTERM, SIGALRM},
+                                       .wrapper = InjectingOnScore(s, {c.fault})});
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, c.status == 0 ? Correct3 : Correct3 + Report(31, CorrectScoreCloseSite));
+    EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), c.score);
+  }
+}
+
+// A grader that inherits an interval timer (a wrapper's "alarm, then exec"
+// time limit) is ended by its SIGALRM before the line's write, and leaves
+// no line, or runs to 0 with its line: never a line behind the signal's end.
+// Periods from a twentieth of the run's own length (as this machine and
+// build take it) to twice that land the signal everywhere in it.
+TEST(E2eRecord, AnInheritedIntervalTimerNeverLeavesALineBehindItsEnd) {
+  if (OnWindows() || GraderCommand().size() != 1) GTEST_SKIP() << "the Linux grader itself only";
+  const Files files = {{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}};
+  long runMicroseconds = 0;
+  for (int i = 0; i < 5; ++i) {
+    Scratch s;
+    s.PutAll(files);
+    const auto start = std::chrono::steady_clock::now();
+    s.Run({"3", "Ion"});
+    const long took = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count());
+    runMicroseconds = i == 0 ? took : std::min(runMicroseconds, took);
+  }
+  int ended = 0;
+  int graded = 0;
+  for (int i = 0; i < 200; ++i) {
+    Scratch s;
+    s.PutAll(files);
+    const long period = runMicroseconds * (1 + 2 * (i % 20)) / 20;
+    const Outcome r = s.Run(
+        RunOptions{.args = {"3", "Ion"}, .alarmEveryMicroseconds = period > 50 ? period : 50});
+    const std::string score = s.Contents().at("PUNCTAJ.TXT");
+    if (r.status == 0) {
+      ++graded;
+      EXPECT_EQ(score, "15\r\n5\r\n") << r;
+    } else {
+      ++ended;
+      EXPECT_EQ(r.killedBy, SIGALRM) << r;
+      EXPECT_EQ(score, "15\r\n") << r;
+    }
+  }
+  // Both ends were reached: the timer came before the write and after it.
+  EXPECT_GT(ended, 0);
+  EXPECT_GT(graded, 0);
 }
 
 // A run whose line is on the disk and whose verdict cannot be written out
@@ -502,7 +607,7 @@ TEST(E2eRecord, ASignalAfterTheScoreLinesWriteLeavesALineOnlyWithStatus0) {
 TEST(E2eRecord, ASignalWhileTheVerdictCannotBeWrittenEndsAGradedRunWith0) {
   if (OnWindows() || GraderCommand().size() != 1) GTEST_SKIP() << "the Linux grader itself only";
   const std::string grader = fs::absolute(GraderCommand().front()).string();
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGPWR}) {
     SCOPED_TRACE(::strsignal(signal));
     Scratch s;
     s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});

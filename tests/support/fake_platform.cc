@@ -37,6 +37,7 @@ const char* FakePlatform::NameOf(Op op) {
     case Op::DeviceQuery: return "DeviceQuery";
     case Op::Close: return "Close";
     case Op::StandardText: return "StandardText";
+    case Op::PassHole: return "PassHole";
   }
   return "?";
 }
@@ -72,6 +73,15 @@ FakePlatform::Decision FakePlatform::Gate(Op op, const char* name, uint16_t hand
       breakHeld = true;
     } else {
       breakRoutine();
+    }
+  }
+  const bool ending =
+      number == endSignalAt || (endSignalsFromThenOn && endSignalAt != 0 && number > endSignalAt);
+  if (ending && !endSignalsBlockedAtStart) {
+    if (endSignalsHeld) {
+      endSignalHeld = true;
+    } else {
+      TakeEndSignal();
     }
   }
 
@@ -126,15 +136,31 @@ void FakePlatform::RestoreHandlers() {
   breakRoutine = nullptr;
   divideFaultRoutine = nullptr;
   handlersInstalled = false;
+  endSignalsAsBreaks = false;
+}
+
+void FakePlatform::TakeEndSignal() {
+  if (endSignalsAsBreaks && handlersInstalled && breakRoutine != nullptr) {
+    breakRoutine();
+    return;
+  }
+  exitStatus = KilledStatus;
+  if (running_) longjmp(exitJump_, 1);
+  ::_exit(KilledStatus);
 }
 
 void FakePlatform::HoldEndSignals() { endSignalsHeld = true; }
 
-void FakePlatform::ReleaseEndSignals(bool) {
+void FakePlatform::ReleaseEndSignals(bool asBreaks) {
   endSignalsHeld = false;
+  endSignalsAsBreaks = asBreaks && handlersInstalled;
   if (breakHeld && handlersInstalled && breakRoutine != nullptr) {
     breakHeld = false;
     breakRoutine();
+  }
+  if (endSignalHeld) {
+    endSignalHeld = false;
+    TakeEndSignal();
   }
 }
 
@@ -320,6 +346,23 @@ bool FakePlatform::IsRegularFile(uint16_t handle) {
   if (open == handles_.end()) return false;
   auto file = files.find(open->second.name);
   return file != files.end() && !file->second.device && !file->second.directory;
+}
+
+uint16_t FakePlatform::PassHole(uint16_t handle, bool& passed) {
+  passed = false;
+  if (uint16_t code = Gate(Op::PassHole, NameOfHandle(handle), handle, 0).code) return code;
+  auto open = handles_.find(handle);
+  if (open == handles_.end() || open->second.writable) return 0;
+  auto file = files.find(open->second.name);
+  if (file == files.end()) return 0;
+  uint32_t& position = open->second.position;
+  for (const auto& [from, to] : file->second.holes) {
+    if (position >= from && position < to) {
+      position = to;
+      passed = true;
+    }
+  }
+  return 0;
 }
 
 uint16_t FakePlatform::Close(uint16_t handle) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -26,6 +27,9 @@ class FakePlatform final : public Platform {
     std::string sameAs = {};
     // A symbolic link: an open for writing refuses it with 5.
     bool link = false;
+    // The holes of a sparse file, as [from, to) ranges of its bytes (which
+    // are NUL there): PassHole passes from anywhere in one to its end.
+    std::vector<std::pair<uint32_t, uint32_t>> holes = {};
   };
 
   enum class Op : uint8_t {
@@ -44,6 +48,7 @@ class FakePlatform final : public Platform {
     DeviceQuery,
     Close,
     StandardText,
+    PassHole,
   };
 
   struct Call {
@@ -96,10 +101,24 @@ class FakePlatform final : public Platform {
   // `breaksFromThenOn` at every later one too: a flood of breaks.
   uint32_t breakAt = 0;
   bool breaksFromThenOn = false;
-  // The end signals held (HoldEndSignals): a break planned meanwhile waits
-  // for their release.
+  // Another signal that ends the process (SIGTERM, SIGALRM and their
+  // kin) comes at this call, and with `endSignalsFromThenOn` at every later
+  // one too. Unless it is held, it ends the process there, as the system
+  // does (exitStatus KilledStatus), or, once the held signals were let in
+  // as breaks, it goes to the break routine.
+  uint32_t endSignalAt = 0;
+  bool endSignalsFromThenOn = false;
+  // The process was started with the end signals blocked: none of them
+  // ever comes in, and the end of the process drops them.
+  bool endSignalsBlockedAtStart = false;
+  static constexpr int KilledStatus = 128 + 15;
+  // The end signals held (HoldEndSignals): a break or another end signal
+  // planned meanwhile waits for their release.
   bool endSignalsHeld = false;
   bool breakHeld = false;
+  bool endSignalHeld = false;
+  // Let in as breaks (ReleaseEndSignals(true)) until the handlers go.
+  bool endSignalsAsBreaks = false;
   // Before call number `appearAt` is carried out, the file `appearing`
   // comes into being with these bytes, as if another program made it.
   uint32_t appearAt = 0;
@@ -164,6 +183,7 @@ class FakePlatform final : public Platform {
   uint16_t IsCharacterDevice(uint16_t handle, bool& isDevice) override;
   // Known from the open, so neither logged nor ever failing.
   bool IsRegularFile(uint16_t handle) override;
+  uint16_t PassHole(uint16_t handle, bool& passed) override;
   uint16_t Close(uint16_t handle) override;
 
   BreakRoutine breakRoutine = nullptr;
@@ -192,6 +212,8 @@ class FakePlatform final : public Platform {
   // passed as C strings and looked up only after the gate.
   Decision Gate(Op op, const char* name, uint16_t handle, int64_t amount);
   uint16_t Finish(uint16_t code);
+  // An end signal that is let in: to the break routine, or the end.
+  void TakeEndSignal();
   // The name of an open handle, "" for a standard or unknown one.
   const char* NameOfHandle(uint16_t handle) const;
 

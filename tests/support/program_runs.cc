@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,9 +110,6 @@ pid_t StartProgram(const StartOptions& options) {
     // program's handles.
     CloseFrom(3);
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGINT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     if (options.limit) {
@@ -129,6 +127,16 @@ pid_t StartProgram(const StartOptions& options) {
         (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)) {
       _exit(126);
+    }
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (const int s : options.blocked) sigaddset(&mask, s);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (options.alarmEveryMicroseconds > 0) {
+      const timeval every = {options.alarmEveryMicroseconds / 1000000,
+                             options.alarmEveryMicroseconds % 1000000};
+      const itimerval timer = {every, every};
+      if (setitimer(ITIMER_REAL, &timer, nullptr) != 0) _exit(126);
     }
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);

@@ -31,8 +31,8 @@ struct Limit {
 };
 
 // How a program is started. The child gets exactly the three standard
-// handles (every other descriptor is closed), no blocked signals, and the
-// default action for SIGINT and SIGPIPE.
+// handles (every other descriptor is closed), no blocked signals but those
+// asked for, and the default action for SIGINT and SIGPIPE.
 struct StartOptions {
   // The program (looked up on PATH when it has no slash) and its arguments.
   std::vector<std::string> words;
@@ -48,6 +48,13 @@ struct StartOptions {
   std::vector<std::string> environment = {};
   bool ownEnvironment = true;
   std::optional<Limit> limit = {};
+  // Signals blocked in the program's mask as it starts, as a wrapper that
+  // blocks them and then runs it leaves them.
+  std::vector<int> blocked = {};
+  // An interval timer (ITIMER_REAL) of this period, running as the program
+  // starts, as a wrapper's "alarm, then exec" time limit leaves it; 0 for
+  // none.
+  long alarmEveryMicroseconds = 0;
   // The address space laid out the same on every run (no randomisation).
   bool fixedLayout = false;
   // The user (and group of the same number, with no others) the program

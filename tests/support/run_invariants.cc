@@ -320,7 +320,10 @@ std::string CheckCreation(const FakePlatform& before, const FakePlatform& after)
 }
 
 bool FaultsPlanned(const FakePlatform& run) {
-  return run.fault.at != 0 || run.shortWriteAt != 0 || !run.readFailName.empty();
+  // A signal too: one that comes while the verdict is written out ends the
+  // run with 0 without the rest of it.
+  return run.fault.at != 0 || run.shortWriteAt != 0 || !run.readFailName.empty() ||
+         run.breakAt != 0 || run.endSignalAt != 0;
 }
 
 std::set<int> InjectedCodes(const FakePlatform& run) {
@@ -555,6 +558,7 @@ Expected OnceFailing(const CleanRun& c, uint32_t k, int code) {
   const bool absentCode = AbsentAtTheAnswersOpen(code);
 
   if (call.op == Op::DeviceQuery) return Clean("a failed device query is no device", c);
+  if (call.op == Op::PassHole) return Clean("a hole that cannot be passed over is read", c);
   if (call.op == Op::StandardText) {
     return {"a failed report goes unnoticed", c.run.exitStatus,
             c.run.standardOutput.substr(0, c.run.standardOutput.size() - RunErrorReportLength),
@@ -733,6 +737,26 @@ std::string CheckSound(const FakePlatform& before, const FakePlatform& after) {
   const Arguments args = ArgumentsOf(before.commandTail);
   const int status = after.exitStatus;
 
+  // A run that a signal ended, as the system ends a process: no line, as
+  // after a failed run (the file as it was, or cut back at its mark), but
+  // where the close failed once the line was on the device, which leaves
+  // nothing to take it back with.
+  if (status == FakePlatform::KilledStatus && after.endSignalAt != 0) {
+    bool gained = false;
+    const std::set<std::string> lines = {PointsLine(Verdict::Absent, args),
+                                         PointsLine(Verdict::Correct, args)};
+    if (std::string problem = CheckScoreFile(before, after, lines, gained); !problem.empty()) {
+      return problem;
+    }
+    bool closeFailed = false;
+    for (const FakePlatform::Call& c : after.calls) {
+      closeFailed |= c.name == ScoreName && c.op == Op::Close && c.result != 0;
+    }
+    if (gained && !closeFailed) return "a run the signal ended kept its score line";
+    if (std::string problem = CheckOtherFiles(before, after); !problem.empty()) return problem;
+    return CheckCreation(before, after);
+  }
+
   const Printed printed = SplitOutput(after);
   if (!printed.problem.empty()) return printed.problem;
   if (status != 0 && status != 255 && !printed.reported) return "a failure with no report";
@@ -787,6 +811,8 @@ std::string CheckSound(const FakePlatform& before, const FakePlatform& after) {
 
 std::string CheckAgainstClean(const FakePlatform& before, const FakePlatform& after,
                               const FakePlatform& clean) {
+  // A signal has no one outcome to hold the run to: CheckSound holds it.
+  if (after.breakAt != 0 || after.endSignalAt != 0) return "";
   const CleanRun c = Describe(before, clean);
   const FakePlatform::Fault& fault = after.fault;
   const bool faultOnly = fault.at != 0 && after.shortWriteAt == 0 && after.readFailName.empty();
