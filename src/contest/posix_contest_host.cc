@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -676,7 +677,20 @@ class PosixHost final : public ContestHost {
     return self.substr(0, self.rfind('/'));
   }
 
+  // The processors the runner may run on, as nproc counts them: those of
+  // its affinity mask (taskset, a container's cpuset), else the machine's.
   unsigned ProcessorCount() override {
+    for (size_t cpus = 1024; cpus <= (1u << 20); cpus *= 2) {
+      cpu_set_t* mask = CPU_ALLOC(cpus);
+      if (mask == nullptr) break;
+      const size_t size = CPU_ALLOC_SIZE(cpus);
+      const bool got = sched_getaffinity(0, size, mask) == 0;
+      const int count = got ? CPU_COUNT_S(size, mask) : 0;
+      const int error = errno;
+      CPU_FREE(mask);
+      if (got) return count > 0 ? static_cast<unsigned>(count) : 1;
+      if (error != EINVAL) break;  // EINVAL: a mask too small for the machine's
+    }
     const unsigned n = std::thread::hardware_concurrency();
     return n != 0 ? n : 1;
   }

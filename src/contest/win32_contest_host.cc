@@ -596,7 +596,15 @@ class Win32Host final : public ContestHost {
                        "), in which the grader reads its command line, cannot hold it";
   }
 
+  // The processors the runner may run on: those of its process affinity
+  // mask (start /affinity, a job's limit), else the machine's.
   unsigned ProcessorCount() override {
+    DWORD_PTR mine = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &mine, &system) != 0 && mine != 0) {
+      unsigned count = 0;
+      for (; mine != 0; mine &= mine - 1) ++count;
+      return count;
+    }
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors != 0 ? info.dwNumberOfProcessors : 1;
