@@ -697,6 +697,12 @@ int Summarize(ContestHost& host, const Places& places, const Slots& done,
 
 }  // namespace
 
+int WithReportFault(ContestHost& host, int status, const std::string& reason) {
+  if (reason.empty()) return status;
+  host.WriteError(std::string(kMe) + ": write error on standard output: " + reason + "\n");
+  return status == kEveryRunGraded || status == kSomeRunNotGraded ? kReportNotWritten : status;
+}
+
 int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   Options options;
   const std::string bad = ParseOptions(arguments, host.Separator() == '\\', &options);

@@ -46,6 +46,11 @@ int wakeRead = -1;
 int wakeWrite = -1;
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The first failure of a write on standard output (an error number), and
+// whether standard output was closed when the runner started.
+std::atomic<int> outputError{0};
+bool outputClosed = false;
+
 void OnInterrupt(int sig) {
   const int saved = errno;
   if (firstSignal == 0) firstSignal = sig;
@@ -733,7 +738,13 @@ class PosixHost final : public ContestHost {
     EndStrays(true);
   }
 
-  void WriteOutput(const std::string& text) override { WriteAll(1, text.data(), text.size()); }
+  void WriteOutput(const std::string& text) override {
+    if (outputClosed) errno = EBADF;
+    if (outputClosed || !WriteAll(1, text.data(), text.size())) {
+      int none = 0;
+      outputError.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+    }
+  }
   void WriteError(const std::string& text) override { WriteAll(2, text.data(), text.size()); }
   char Separator() override { return '/'; }
 };
@@ -741,6 +752,19 @@ class PosixHost final : public ContestHost {
 }  // namespace
 
 void CatchPosixInterrupts() {
+  // A closed standard descriptor would be taken by the first file opened
+  // (the wake pipe), and the report would go into it: each is opened on
+  // the null device, standard output still taken for closed.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      if (fd == 1) outputClosed = true;
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0 && null != fd) {
+        dup2(null, fd);
+        close(null);
+      }
+    }
+  }
   int wake[2];
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
     wakeRead = wake[0];
@@ -766,7 +790,9 @@ void CatchPosixInterrupts() {
 
 int EndPosixRuns(int status) {
   EndStrays(true);
-  return status == kInterrupted && firstSignal == SIGHUP ? kHungUp : status;
+  if (status == kInterrupted && firstSignal == SIGHUP) status = kHungUp;
+  const int error = outputError.load();
+  return WithReportFault(PosixContestHost(), status, error != 0 ? Reason(error) : "");
 }
 
 ContestHost& PosixContestHost() {
