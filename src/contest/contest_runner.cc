@@ -417,7 +417,7 @@ void CheckCommandLine(ContestHost& host, const Places& places, ContestPlan* plan
 // Every fault at once, before anything is graded.
 void ReportFaults(ContestHost& host, const std::vector<std::string>& faults) {
   std::string text = std::string(kMe) + ": the contest cannot be graded, nothing was graded:\n";
-  for (const std::string& fault : faults) text += "  " + fault + "\n";
+  for (const std::string& fault : faults) text += "  " + ShownText(fault) + "\n";
   host.WriteError(text);
 }
 
@@ -687,7 +687,7 @@ int Summarize(ContestHost& host, const Places& places, const Slots& done,
   }
   std::string summary = "== totals\n" + TotalsSheet(sheet) + "== problems\n";
   if (sheet.problems.empty()) summary += "  none\n";
-  for (const std::string& p : sheet.problems) summary += "  " + p + "\n";
+  for (const std::string& p : sheet.problems) summary += "  " + ShownText(p) + "\n";
   summary += "runs not graded: " + std::to_string(notGraded) +
              "; outputs graded absent as links or no regular files: " + std::to_string(denied) +
              "\nresults: " + places.results + "\n";

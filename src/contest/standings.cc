@@ -346,7 +346,7 @@ std::string RenderStandings(const ContestResults& results, const PageOptions& op
     } else {
       page += "<ul class=\"problems\" id=\"problems\">\n";
       for (const std::string& problem : results.problems) {
-        Append(page, {"<li>", EscapeHtml(problem), "</li>\n"});
+        Append(page, {"<li>", EscapeHtml(ShownText(problem)), "</li>\n"});
       }
       page += "</ul>\n";
     }
