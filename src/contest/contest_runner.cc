@@ -134,17 +134,24 @@ std::string Parent(const std::string& path, char separator) {
 // contestants are graded.
 const char kSpares[] = ".spare-";
 
-// Removes them; false when some may be left.
-bool RemoveSpares(ContestHost& host, const std::string& results) {
+// Removes them; empty when none is left, else the first that may be, and
+// why.
+std::string RemoveSpares(ContestHost& host, const std::string& results) {
+  const std::string cannot = "the workers' spare files cannot be removed";
   const std::optional<std::vector<DirectoryEntry>> entries = host.ListDirectory(results);
-  if (!entries) return false;
-  bool removed = true;
+  if (!entries) {
+    return "\"" + results + "/" + kSpares + "*\": " + cannot +
+           ": the results directory cannot be listed";
+  }
+  std::string left;
   for (const DirectoryEntry& e : *entries) {
-    if (e.name.compare(0, sizeof kSpares - 1, kSpares) == 0) {
-      removed = host.RemoveAll(results + "/" + e.name) && removed;
+    if (e.name.compare(0, sizeof kSpares - 1, kSpares) != 0) continue;
+    const std::string path = results + "/" + e.name;
+    if (const Done removed = host.RemoveAll(path); !removed && left.empty()) {
+      left = "\"" + path + "\": " + cannot + ": " + removed.reason;
     }
   }
-  return removed;
+  return left;
 }
 
 // What a resume must find as it was: the contest, each reference's bytes
@@ -590,9 +597,8 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
   if (jobs > 0) host.RunSideBySide(jobs, worker, tick);
   if (terminal) host.WriteOutput("\r\x1b[K");
   if (const std::string lines = takeWaiting(); !lines.empty()) host.WriteOutput(lines);
-  if (!RemoveSpares(host, places.results)) {
-    failure.Note("\"" + places.results + "/" + kSpares +
-                 "*\": the workers' spare files cannot be removed");
+  if (const std::string left = RemoveSpares(host, places.results); !left.empty()) {
+    failure.Note(left);
   }
 }
 

@@ -472,14 +472,19 @@ class PosixHost final : public ContestHost {
     return rename(from.c_str(), to.c_str()) == 0 ? Done::Yes() : Failed();
   }
 
-  bool RemoveAll(const std::string& path) override {
+  Done RemoveAll(const std::string& path) override {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Done::Yes() : Failed();
+    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 ? Done::Yes() : Failed();
+    Done first = Done::Yes();
     if (auto entries = ListDirectory(path)) {
-      for (const DirectoryEntry& e : *entries) RemoveAll(path + "/" + e.name);
+      for (const DirectoryEntry& e : *entries) {
+        if (Done removed = RemoveAll(path + "/" + e.name); !removed && first) first = removed;
+      }
     }
-    return rmdir(path.c_str()) == 0;
+    if (rmdir(path.c_str()) == 0) return Done::Yes();
+    // What kept the directory from going, rather than that it is not empty.
+    return first ? Failed() : first;
   }
 
   FileBytes ReadWholeFile(const std::string& path) override {

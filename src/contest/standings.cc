@@ -261,8 +261,12 @@ std::string RenderStandings(const ContestResults& results, const PageOptions& op
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n", "<title>",
        words.standings, tag, shown.empty() ? "" : ": ", shown, "</title>\n<style>", kStyle});
   AppendPrintedLine(page, final, heading, words);
-  Append(page, {"</style>\n</head>\n<body>\n<h1>", words.standings, tag, shown.empty() ? "" : ": ",
-                shown, "</h1>\n"});
+  page += "</style>\n</head>\n<body>\n";
+  // After an interrupt the banner comes first, above the heading.
+  if (results.incomplete) {
+    Append(page, {"<p class=\"incomplete\" id=\"incomplete\">", words.incompleteBanner, "</p>\n"});
+  }
+  Append(page, {"<h1>", words.standings, tag, shown.empty() ? "" : ": ", shown, "</h1>\n"});
 
   if (final) {
     Append(page, {"<p class=\"status final\" id=\"status\">", words.finalStatus, "</p>\n"});
@@ -276,9 +280,6 @@ std::string RenderStandings(const ContestResults& results, const PageOptions& op
   if (!results.gradedAt.empty()) {
     Append(page,
            {"<p id=\"graded-at\">", words.gradingBegan, EscapeHtml(results.gradedAt), ".</p>\n"});
-  }
-  if (results.incomplete) {
-    Append(page, {"<p class=\"incomplete\" id=\"incomplete\">", words.incompleteBanner, "</p>\n"});
   }
   const int count = static_cast<int>(order.size());
   Append(page, {"<p id=\"summary\">", words.contestants(count),

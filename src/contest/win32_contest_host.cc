@@ -292,21 +292,30 @@ class Win32Host final : public ContestHost {
                : Failed();
   }
 
-  bool RemoveAll(const std::string& path) override {
+  Done RemoveAll(const std::string& path) override {
     const std::wstring native = Native(path);
     const DWORD attributes = GetFileAttributesW(native.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotThere(GetLastError());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      return IsNotThere(GetLastError()) ? Done::Yes() : Failed();
+    }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
       SetFileAttributesW(native.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(native.c_str()) != 0;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return DeleteFileW(native.c_str()) != 0 ? Done::Yes() : Failed();
+    }
+    Done first = Done::Yes();
     // A link to a directory is removed, never what it leads to.
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       if (auto entries = ListDirectory(path)) {
-        for (const DirectoryEntry& e : *entries) RemoveAll(path + "/" + e.name);
+        for (const DirectoryEntry& e : *entries) {
+          if (Done removed = RemoveAll(path + "/" + e.name); !removed && first) first = removed;
+        }
       }
     }
-    return RemoveDirectoryW(native.c_str()) != 0;
+    if (RemoveDirectoryW(native.c_str()) != 0) return Done::Yes();
+    // What kept the folder from going, rather than that it is not empty.
+    return first ? Failed() : first;
   }
 
   FileBytes ReadWholeFile(const std::string& path) override {
