@@ -213,9 +213,9 @@ TEST(ContestRunner, ThePageIsTitledAndWordedAsAskedAndThePublicOneWrittenBesideI
     EXPECT_NE(page.find("<html lang=\"ro\">"), std::string::npos);
     EXPECT_NE(page.find("<h1>Clasament: Runda &lt;1&gt;</h1>"), std::string::npos);
   }
-  EXPECT_NE(full.find("<li>bob test 7: graded absent: the output is a link</li>"),
+  EXPECT_NE(full.find("<li>bob testul 7: evaluat ABSENT: fișierul de ieșire e o legătură</li>"),
             std::string::npos);
-  EXPECT_EQ(published.find("bob test 7"), std::string::npos);
+  EXPECT_EQ(published.find("bob testul 7"), std::string::npos);
 
   // Without the options: the contest's name, English, and no public page.
   FakeContestHost plain;

@@ -195,7 +195,7 @@ void AppendCell(std::string& page, const Cell& cell) {
   if (result == nullptr) {
     title = cell.words.noResult;
   } else if (verdict == Verdict::NotGraded && !result->note.empty() && !cell.options.forPublic) {
-    title = cell.words.notGraded + result->note;
+    title = cell.words.notGraded + NoteIn(result->note, cell.options.language);
   }
   const bool counted = result != nullptr && verdict != Verdict::NotGraded;
   Append(page, {"<td class=\"", look.cssClass, "\" title=\"", EscapeHtml(title), "\">",
@@ -347,7 +347,8 @@ std::string RenderStandings(const ContestResults& results, const PageOptions& op
     } else {
       page += "<ul class=\"problems\" id=\"problems\">\n";
       for (const std::string& problem : results.problems) {
-        Append(page, {"<li>", EscapeHtml(ShownText(problem)), "</li>\n"});
+        Append(page,
+               {"<li>", EscapeHtml(ShownText(ProblemIn(problem, options.language))), "</li>\n"});
       }
       page += "</ul>\n";
     }

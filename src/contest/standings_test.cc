@@ -8,6 +8,7 @@
 
 #include "contest/contest_plan.h"
 #include "contest/contest_sheets.h"
+#include "contest/standings_words.h"
 #include "support/standings_table.h"
 
 namespace ruv::contest {
@@ -384,6 +385,73 @@ TEST(RenderStandings, PublicPageLeavesOutTheProblemsAndTheGradersNotes) {
   EXPECT_EQ(RowCells(published, "correct"), RowCells(full, "correct"));
 }
 
+// Every form of problem line the runner writes, in Romanian: the runner's
+// words said there, the names, the grader's report and score line and the
+// system's reasons kept; a line of another form, and English, as they are.
+TEST(RenderStandings, SaysTheProblemListInThePagesLanguage) {
+  const struct {
+    const char *english, *romanian;
+  } cases[] = {
+      {"Ana test 4: no whole number, 0 points: Runtime error 106 at 0000:0113.",
+       "Ana testul 4: niciun număr întreg, 0 puncte: Runtime error 106 at 0000:0113."},
+      {"Ana test 2: stopped after 60 s, no score line: no report",
+       "Ana testul 2: oprit după 60 s, nicio linie de punctaj: niciun raport"},
+      {"Ana test 0: status 2, no score line: Runtime error 2 at 0000:0066.",
+       "Ana testul 0: cod de ieșire 2, nicio linie de punctaj: Runtime error 2 at 0000:0066."},
+      {"Ana test 1: ended by signal 9, score line 5 not counted: no report",
+       "Ana testul 1: oprit de semnalul 9, linia de punctaj 5 necontată: niciun raport"},
+      {"Ana test 1: status 1, score line 5, 6: x not counted: Runtime error 5 at 0000:0097.",
+       "Ana testul 1: cod de ieșire 1, linia de punctaj 5, 6: x necontată: Runtime error 5 at "
+       "0000:0097."},
+      {"Ana test 3: status 0, score line 5 not counted: unexpected output",
+       "Ana testul 3: cod de ieșire 0, linia de punctaj 5 necontată: a tipărit altceva"},
+      {"Ana test 3: status 0, score line five is no number: no report",
+       "Ana testul 3: cod de ieșire 0, linia de punctaj five nu e un număr: niciun raport"},
+      {"Ana test 3: no output file, no score line: no report",
+       "Ana testul 3: fișierul cu ce tipărește nu a putut fi făcut, nicio linie de punctaj: "
+       "niciun raport"},
+      {"Ana test 3: not started, no score line: no report",
+       "Ana testul 3: nepornit, nicio linie de punctaj: niciun raport"},
+      {"Ana test 5: not graded: the output could not be read: Permission denied",
+       "Ana testul 5: neevaluat: fișierul de ieșire nu a putut fi citit: Permission denied"},
+      {"Ana test 7: graded absent: the output is a link",
+       "Ana testul 7: evaluat ABSENT: fișierul de ieșire e o legătură"},
+      {"Ana test 8: graded absent: the output is not a regular file",
+       "Ana testul 8: evaluat ABSENT: fișierul de ieșire nu e un fișier obișnuit"},
+      {"Zed: no outputs (0.out to 9.out), every test graded absent",
+       "Zed: niciun fișier de ieșire (0.out până la 9.out), toate testele evaluate ABSENT"},
+      {"Zed: ignored \"PUNCTAJ.TXT\", not an output",
+       "Zed: ignorat \"PUNCTAJ.TXT\", nu e un fișier de ieșire"},
+      {"contestants/.git: skipped, a hidden entry", "contestants/.git: omis, o intrare ascunsă"},
+      {"contestant \"NUL\": a name that Windows keeps for a device: the results cannot be "
+       "unpacked on Windows",
+       "concurentul \"NUL\": un nume pe care Windows îl păstrează pentru un dispozitiv: "
+       "rezultatele nu pot fi despachetate pe Windows"},
+      {"contestant \"ana.\": a name ending in '.', which Windows cuts off: the results cannot "
+       "be unpacked on Windows",
+       "concurentul \"ana.\": un nume terminat în '.', pe care Windows îl taie: rezultatele nu "
+       "pot fi despachetate pe Windows"},
+      {"contestants \"Ana\" and \"ana\": names equal but for case, which Windows holds as one: "
+       "the results cannot be unpacked on Windows",
+       "concurenții \"Ana\" și \"ana\": nume egale până la mari și mici, pe care Windows le "
+       "ține drept unul: rezultatele nu pot fi despachetate pe Windows"},
+      // Of another form: as it is.
+      {"Ana test 3: status 0, the line does not fit",
+       "Ana test 3: status 0, the line does not fit"},
+      {"Ana test 3: sometimes, no score line: no report",
+       "Ana test 3: sometimes, no score line: no report"},
+      {"something else", "something else"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProblemIn(c.english, PageLanguage::Romanian), c.romanian) << c.english;
+    EXPECT_EQ(ProblemIn(c.english, PageLanguage::English), c.english);
+  }
+  ContestResults results = Contest({Graded("a", {10, 10, 10})});
+  results.problems = {cases[1].english};
+  EXPECT_EQ(Element(RenderStandings(results, Options(false, PageLanguage::Romanian)), "problems"),
+            cases[1].romanian);
+}
+
 TEST(RenderStandings, SpeaksRomanianWithTheGradersVerdictWords) {
   ContestResults results = Contest({Graded("a", {10, 10, 10}), Graded("b", {0, 10, 0})});
   results.contestants[1].tests[2] = {2, Verdict::NotGraded, 0, "status 2"};
@@ -418,7 +486,7 @@ TEST(RenderStandings, SpeaksRomanianWithTheGradersVerdictWords) {
   const auto rows = StandingsRows(page);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].cells[3].title, "niciun număr întreg în fișierul de ieșire: 0 puncte");
-  EXPECT_EQ(rows[1].cells[4].title, "neevaluat: status 2");
+  EXPECT_EQ(rows[1].cells[4].title, "neevaluat: cod de ieșire 2");
   EXPECT_EQ(rows[1].cells.back().text, "fără total");
   EXPECT_EQ(RowCells(page, "correct"),
             (std::vector<std::string>{"Corecte (din 2)", "1", "1", "1", ""}));
