@@ -211,17 +211,19 @@ TEST(ContestRunner, ThePageIsTitledAndWordedAsAskedAndThePublicOneWrittenBesideI
   const std::string published = host.Find("/home/r/standings-public.html")->bytes;
   for (const std::string& page : {full, published}) {
     EXPECT_NE(page.find("<html lang=\"ro\">"), std::string::npos);
-    EXPECT_NE(page.find("<h1>Clasament: Runda &lt;1&gt;</h1>"), std::string::npos);
+    EXPECT_NE(page.find("<h1>Clasament: <bdi>Runda &lt;1&gt;</bdi></h1>"), std::string::npos);
   }
-  EXPECT_NE(full.find("<li>bob testul 7: evaluat ABSENT: fișierul de ieșire e o legătură</li>"),
-            std::string::npos);
+  EXPECT_NE(
+      full.find(
+          "<li><bdi>bob</bdi> testul 7: evaluat ABSENT: fișierul de ieșire e o legătură</li>"),
+      std::string::npos);
   EXPECT_EQ(published.find("bob testul 7"), std::string::npos);
 
   // Without the options: the contest's name, English, and no public page.
   FakeContestHost plain;
   PutContest(plain);
   ASSERT_EQ(Grade(plain, {"--title=", "ruv-grader", "/c", "r"}), kEveryRunGraded) << plain.error;
-  EXPECT_NE(plain.Find("/home/r/standings.html")->bytes.find("<h1>Standings: c</h1>"),
+  EXPECT_NE(plain.Find("/home/r/standings.html")->bytes.find("<h1>Standings: <bdi>c</bdi></h1>"),
             std::string::npos);
   EXPECT_EQ(plain.Find("/home/r/standings-public.html"), nullptr);
 }

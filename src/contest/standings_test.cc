@@ -274,13 +274,18 @@ TEST(RenderStandings, SaysWhetherTheResultsAreFinalAndWhyNot) {
     EXPECT_EQ(ResultsAreFinal(results), !c.interrupted && c.unranked == 0) << c.status;
     EXPECT_NE(page.find(std::string("<title>") + c.title + "</title>"), std::string::npos)
         << c.status;
-    EXPECT_NE(page.find(std::string("<h1>") + c.title + "</h1>"), std::string::npos) << c.status;
+    const std::string heading = std::string(c.title);
+    EXPECT_NE(page.find("<h1>" + heading.substr(0, heading.find(": ")) + ": <bdi>round</bdi></h1>"),
+              std::string::npos)
+        << c.status;
     EXPECT_EQ(Element(page, "status"), c.status);
     // At the top of every printed page: the status, the heading, the page.
-    EXPECT_NE(Style(page).find(std::string("@top-left { content: \"") + c.printed +
-                               " \\b7  Standings\\3a  round \\b7  page \" counter(page) \" of "
-                               "\" counter(pages);"),
-              std::string::npos)
+    EXPECT_NE(
+        Style(page).find(std::string("@top-left { content: \"") + c.printed +
+                         " \\b7  Standings\\3a  \\2068 round\\2069  \\b7  page \" counter(page) "
+                         "\" of "
+                         "\" counter(pages);"),
+        std::string::npos)
         << c.status;
     // The banner of an interrupted grading begins with the sheets' mark,
     // so that one search finds it in all of them.
@@ -344,7 +349,7 @@ TEST(RenderStandings, TitlesThePageAndSaysWhenTheGradingBegan) {
   results.gradedAt = "2026-06-14 09:30 UTC <now>";
   page = RenderStandings(results, Options(false, PageLanguage::English, "ONI 2026, clasa a IX-a"));
   EXPECT_NE(page.find("<title>Standings: ONI 2026, clasa a IX-a</title>"), std::string::npos);
-  EXPECT_NE(page.find("<h1>Standings: ONI 2026, clasa a IX-a</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Standings: <bdi>ONI 2026, clasa a IX-a</bdi></h1>"), std::string::npos);
   EXPECT_EQ(page.find(": round"), std::string::npos);
   EXPECT_EQ(Element(page, "graded-at"), "Grading began 2026-06-14 09:30 UTC <now>.");
   EXPECT_NE(page.find("2026-06-14 09:30 UTC &lt;now&gt;"), std::string::npos);
@@ -356,13 +361,28 @@ TEST(RenderStandings, PrintedLineHoldsTheTitleOnlyAsText) {
   } cases[] = {
       {"a\"b\\c</style><script>x", "a\\22 b\\5c c\\3c \\2f style\\3e \\3c script\\3e x"},
       {"Olimpiad\xc4\x83 \xff;\n}", "Olimpiad\xc4\x83 ?\\3b ?\\7d "},
+      // At most 40 characters, so that the line stays one line: a longer
+      // title is cut to 39 and an ellipsis.
+      {std::string(40, 'W'), std::string(40, 'W')},
+      {std::string(41, 'W'), std::string(39, 'W') + "\u2026"},
+      {[] {
+         std::string t;
+         for (int i = 0; i < 300; ++i) t += "\xc4\x83";
+         return t;
+       }(),
+       [] {
+         std::string t;
+         for (int i = 0; i < 39; ++i) t += "\xc4\x83";
+         return t + "\u2026";
+       }()},
   };
   for (const auto& c : cases) {
     const std::string page = RenderStandings(Contest({Graded("a", {10, 10, 10})}),
                                              Options(false, PageLanguage::English, c.title));
     const std::string style = Style(page);
-    EXPECT_NE(style.find("FINAL RESULTS \\b7  Standings\\3a  " + c.printed + " \\b7  page"),
-              std::string::npos)
+    EXPECT_NE(
+        style.find("FINAL RESULTS \\b7  Standings\\3a  \\2068 " + c.printed + "\\2069  \\b7  page"),
+        std::string::npos)
         << c.title;
     EXPECT_EQ(style.find('<', 1), std::string::npos) << c.title;
     EXPECT_EQ(page.find("<script"), std::string::npos) << c.title;
@@ -491,8 +511,9 @@ TEST(RenderStandings, SpeaksRomanianWithTheGradersVerdictWords) {
   EXPECT_EQ(RowCells(page, "correct"),
             (std::vector<std::string>{"Corecte (din 2)", "1", "1", "1", ""}));
   EXPECT_NE(page.find("<h2>Probleme</h2>\n<p id=\"problems\">Niciuna.</p>"), std::string::npos);
-  EXPECT_NE(Style(page).find("REZULTATE PROVIZORII \\b7  Clasament\\3a  round \\b7  pagina \" "
-                             "counter(page) \" din \" counter(pages);"),
+  EXPECT_NE(Style(page).find(
+                "REZULTATE PROVIZORII \\b7  Clasament\\3a  \\2068 round\\2069  \\b7  pagina \" "
+                "counter(page) \" din \" counter(pages);"),
             std::string::npos);
 }
 
