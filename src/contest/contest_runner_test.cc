@@ -246,6 +246,26 @@ TEST(ContestRunner, AResumedGradingKeepsThePublicPageUpToDate) {
   EXPECT_EQ(FilesUnder(host, "/home/r"), FilesUnder(whole, "/home/r"));
 }
 
+// A report that could not be written on standard output turns a grading
+// that ended (0 or 1) into 3, and is said on standard error; a status that
+// says more stays.
+TEST(ContestRunner, AReportNotWrittenEndsTheRunnerWithItsOwnStatus) {
+  const struct {
+    int status, ended;
+  } cases[] = {{kEveryRunGraded, kReportNotWritten},
+               {kSomeRunNotGraded, kReportNotWritten},
+               {kCannotGrade, kCannotGrade},
+               {kInterrupted, kInterrupted}};
+  for (const auto& c : cases) {
+    FakeContestHost host;
+    EXPECT_EQ(WithReportFault(host, c.status, ""), c.status);
+    EXPECT_EQ(host.error, "");
+    EXPECT_EQ(WithReportFault(host, c.status, "No space left on device"), c.ended) << c.status;
+    EXPECT_EQ(host.error,
+              "ruv-grade-contest: write error on standard output: No space left on device\n");
+  }
+}
+
 TEST(ContestRunner, BadInputIsRefusedWithNothingWritten) {
   const struct {
     std::vector<std::string> arguments;
