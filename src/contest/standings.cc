@@ -48,7 +48,8 @@ const VerdictLook& LookOf(Verdict verdict) {
 // title, a name) is isolated, so that a right-to-left mark in it never
 // turns the runner's own words around.
 constexpr std::string_view kStyle = R"(
-body { font-family: sans-serif; margin: 1.5em; color: #111; background: #fff; overflow-wrap: anywhere; }
+body { font-family: sans-serif; margin: 1.5em; color: #111; background: #fff; }
+h1, p, li, th.name { overflow-wrap: anywhere; }
 bdi { unicode-bidi: isolate; }
 h1 { font-size: 1.4em; margin: 0 0 0.4em; }
 h2 { font-size: 1.1em; margin: 1.2em 0 0.3em; }
