@@ -269,8 +269,9 @@ class OutputStays final : public ForwardingContestHost {
     if (Stuck(from)) return Done::No("Input/output error");
     return inner_.RenameEntry(from, to);
   }
-  bool RemoveAll(const std::string& path) override {
-    return !Stuck(path) && inner_.RemoveAll(path);
+  Done RemoveAll(const std::string& path) override {
+    if (Stuck(path)) return Done::No("Input/output error");
+    return inner_.RemoveAll(path);
   }
 
  private:
@@ -321,9 +322,10 @@ TEST(ContestFailureSweep, ARunCutShortByAFullDiskIsTheDisksFailureNotTheGradersA
     FullFromBobsTest3 host(fake);
     EXPECT_EQ(RunContest(host, kArguments), kCannotGrade);
   }
-  EXPECT_NE(fake.error.find("/home/r/contestants/bob\": No space left on device (test 3's run did "
-                            "not count)"),
-            std::string::npos)
+  EXPECT_NE(
+      fake.error.find("/home/r/contestants/bob/.room\": No space left on device (test 3's run did "
+                      "not count)"),
+      std::string::npos)
       << fake.error;
   EXPECT_EQ(fake.Find("/home/r/contestants/bob/4.txt"), nullptr) << "test 4 was run";
   fake.grader = FakeContestHost::RealGrader;

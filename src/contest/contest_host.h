@@ -93,9 +93,9 @@ class ContestHost {
   virtual Done MakeDirectory(const std::string& path) = 0;
   // Renames a file within one file system, replacing what is at to.
   virtual Done RenameEntry(const std::string& from, const std::string& to) = 0;
-  // Removes a file, or a directory with everything in it; true when nothing
-  // is left at the path.
-  virtual bool RemoveAll(const std::string& path) = 0;
+  // Removes a file, or a directory with everything in it; done when nothing
+  // is left at the path, else the reason of the first removal that failed.
+  virtual Done RemoveAll(const std::string& path) = 0;
   // A regular file read to its end: Read with every byte; Missing when
   // nothing is at the path (or a directory on the way to it); Failed, with
   // the reason, for a link (never followed), anything but a regular file,

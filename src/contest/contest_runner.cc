@@ -134,17 +134,24 @@ std::string Parent(const std::string& path, char separator) {
 // contestants are graded.
 const char kSpares[] = ".spare-";
 
-// Removes them; false when some may be left.
-bool RemoveSpares(ContestHost& host, const std::string& results) {
+// Removes them; empty when none is left, else the first that may be, and
+// why.
+std::string RemoveSpares(ContestHost& host, const std::string& results) {
+  const std::string cannot = "the workers' spare files cannot be removed";
   const std::optional<std::vector<DirectoryEntry>> entries = host.ListDirectory(results);
-  if (!entries) return false;
-  bool removed = true;
+  if (!entries) {
+    return "\"" + results + "/" + kSpares + "*\": " + cannot +
+           ": the results directory cannot be listed";
+  }
+  std::string left;
   for (const DirectoryEntry& e : *entries) {
-    if (e.name.compare(0, sizeof kSpares - 1, kSpares) == 0) {
-      removed = host.RemoveAll(results + "/" + e.name) && removed;
+    if (e.name.compare(0, sizeof kSpares - 1, kSpares) != 0) continue;
+    const std::string path = results + "/" + e.name;
+    if (const Done removed = host.RemoveAll(path); !removed && left.empty()) {
+      left = "\"" + path + "\": " + cannot + ": " + removed.reason;
     }
   }
-  return removed;
+  return left;
 }
 
 // What a resume must find as it was: the contest, each reference's bytes
@@ -417,7 +424,7 @@ void CheckCommandLine(ContestHost& host, const Places& places, ContestPlan* plan
 // Every fault at once, before anything is graded.
 void ReportFaults(ContestHost& host, const std::vector<std::string>& faults) {
   std::string text = std::string(kMe) + ": the contest cannot be graded, nothing was graded:\n";
-  for (const std::string& fault : faults) text += "  " + fault + "\n";
+  for (const std::string& fault : faults) text += "  " + ShownText(fault) + "\n";
   host.WriteError(text);
 }
 
@@ -590,9 +597,8 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
   if (jobs > 0) host.RunSideBySide(jobs, worker, tick);
   if (terminal) host.WriteOutput("\r\x1b[K");
   if (const std::string lines = takeWaiting(); !lines.empty()) host.WriteOutput(lines);
-  if (!RemoveSpares(host, places.results)) {
-    failure.Note("\"" + places.results + "/" + kSpares +
-                 "*\": the workers' spare files cannot be removed");
+  if (const std::string left = RemoveSpares(host, places.results); !left.empty()) {
+    failure.Note(left);
   }
 }
 
@@ -687,7 +693,7 @@ int Summarize(ContestHost& host, const Places& places, const Slots& done,
   }
   std::string summary = "== totals\n" + TotalsSheet(sheet) + "== problems\n";
   if (sheet.problems.empty()) summary += "  none\n";
-  for (const std::string& p : sheet.problems) summary += "  " + p + "\n";
+  for (const std::string& p : sheet.problems) summary += "  " + ShownText(p) + "\n";
   summary += "runs not graded: " + std::to_string(notGraded) +
              "; outputs graded absent as links or no regular files: " + std::to_string(denied) +
              "\nresults: " + places.results + "\n";
@@ -696,6 +702,12 @@ int Summarize(ContestHost& host, const Places& places, const Slots& done,
 }
 
 }  // namespace
+
+int WithReportFault(ContestHost& host, int status, const std::string& reason) {
+  if (reason.empty()) return status;
+  host.WriteError(std::string(kMe) + ": write error on standard output: " + reason + "\n");
+  return status == kEveryRunGraded || status == kSomeRunNotGraded ? kReportNotWritten : status;
+}
 
 int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   Options options;

@@ -13,10 +13,18 @@ namespace ruv::contest {
 inline constexpr int kEveryRunGraded = 0;
 inline constexpr int kSomeRunNotGraded = 1;
 inline constexpr int kCannotGrade = 2;
+// The grading ended as with 0 or 1, its results written, but its report on
+// standard output could not be written.
+inline constexpr int kReportNotWritten = 3;
 inline constexpr int kInterrupted = 130;
 
 // Runs the program on its arguments (the program's name left out) and
 // returns its exit status.
 int RunContest(ContestHost& host, const std::vector<std::string>& arguments);
+
+// The exit status once the report on standard output failed for the reason
+// given (empty: it did not), said on standard error: kReportNotWritten for
+// a status of 0 or 1, else the status as it is.
+int WithReportFault(ContestHost& host, int status, const std::string& reason);
 
 }  // namespace ruv::contest

@@ -211,17 +211,19 @@ TEST(ContestRunner, ThePageIsTitledAndWordedAsAskedAndThePublicOneWrittenBesideI
   const std::string published = host.Find("/home/r/standings-public.html")->bytes;
   for (const std::string& page : {full, published}) {
     EXPECT_NE(page.find("<html lang=\"ro\">"), std::string::npos);
-    EXPECT_NE(page.find("<h1>Clasament: Runda &lt;1&gt;</h1>"), std::string::npos);
+    EXPECT_NE(page.find("<h1>Clasament: <bdi>Runda &lt;1&gt;</bdi></h1>"), std::string::npos);
   }
-  EXPECT_NE(full.find("<li>bob test 7: graded absent: the output is a link</li>"),
-            std::string::npos);
-  EXPECT_EQ(published.find("bob test 7"), std::string::npos);
+  EXPECT_NE(
+      full.find(
+          "<li><bdi>bob</bdi> testul 7: evaluat ABSENT: fișierul de ieșire e o legătură</li>"),
+      std::string::npos);
+  EXPECT_EQ(published.find("bob testul 7"), std::string::npos);
 
   // Without the options: the contest's name, English, and no public page.
   FakeContestHost plain;
   PutContest(plain);
   ASSERT_EQ(Grade(plain, {"--title=", "ruv-grader", "/c", "r"}), kEveryRunGraded) << plain.error;
-  EXPECT_NE(plain.Find("/home/r/standings.html")->bytes.find("<h1>Standings: c</h1>"),
+  EXPECT_NE(plain.Find("/home/r/standings.html")->bytes.find("<h1>Standings: <bdi>c</bdi></h1>"),
             std::string::npos);
   EXPECT_EQ(plain.Find("/home/r/standings-public.html"), nullptr);
 }
@@ -242,6 +244,26 @@ TEST(ContestRunner, AResumedGradingKeepsThePublicPageUpToDate) {
   // --public left out on resuming: the public page is written all the same.
   EXPECT_EQ(Grade(host, {"--resume", "ruv-grader", "/c", "r"}), kEveryRunGraded) << host.error;
   EXPECT_EQ(FilesUnder(host, "/home/r"), FilesUnder(whole, "/home/r"));
+}
+
+// A report that could not be written on standard output turns a grading
+// that ended (0 or 1) into 3, and is said on standard error; a status that
+// says more stays.
+TEST(ContestRunner, AReportNotWrittenEndsTheRunnerWithItsOwnStatus) {
+  const struct {
+    int status, ended;
+  } cases[] = {{kEveryRunGraded, kReportNotWritten},
+               {kSomeRunNotGraded, kReportNotWritten},
+               {kCannotGrade, kCannotGrade},
+               {kInterrupted, kInterrupted}};
+  for (const auto& c : cases) {
+    FakeContestHost host;
+    EXPECT_EQ(WithReportFault(host, c.status, ""), c.status);
+    EXPECT_EQ(host.error, "");
+    EXPECT_EQ(WithReportFault(host, c.status, "No space left on device"), c.ended) << c.status;
+    EXPECT_EQ(host.error,
+              "ruv-grade-contest: write error on standard output: No space left on device\n");
+  }
 }
 
 TEST(ContestRunner, BadInputIsRefusedWithNothingWritten) {

@@ -60,11 +60,14 @@ Done TakeBack(ContestHost& host, const std::string& path, const std::string& spa
   return host.RemoveAll(path) ? Done::Yes() : moved;
 }
 
-// A file of a few kilobytes written and put on disk, then removed: whether
-// the results' disk has room and takes writes now, else the system's
-// reason.
+// The file of a few kilobytes written and put on disk in a directory, then
+// removed, by ProbeRoom.
+std::string RoomProbe(const std::string& directory) { return directory + "/.room"; }
+
+// Whether the results' disk has room and takes writes now, else the
+// system's reason for the probe's file.
 Done ProbeRoom(ContestHost& host, const std::string& directory) {
-  const std::string probe = directory + "/.room";
+  const std::string probe = RoomProbe(directory);
   const Done done = host.WriteFileWhole(probe, std::string(4096, '\0'));
   host.RemoveAll(probe);
   return done;
@@ -328,7 +331,8 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       // verdict text or score line cut short: then that disk failed, not the
       // grader.
       if (const Done room = ProbeRoom(host, work); !room) {
-        return resultsFailed(work, room.reason + " (test " + test + "'s run did not count)");
+        return resultsFailed(RoomProbe(work),
+                             room.reason + " (test " + test + "'s run did not count)");
       }
       notGraded(cell.note, reading.problem);
       continue;

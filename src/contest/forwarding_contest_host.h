@@ -24,7 +24,7 @@ class ForwardingContestHost : public ContestHost {
   Done RenameEntry(const std::string& from, const std::string& to) override {
     return inner_.RenameEntry(from, to);
   }
-  bool RemoveAll(const std::string& path) override { return inner_.RemoveAll(path); }
+  Done RemoveAll(const std::string& path) override { return inner_.RemoveAll(path); }
   FileBytes ReadWholeFile(const std::string& path) override { return inner_.ReadWholeFile(path); }
   Done WriteFileWhole(const std::string& path, const std::string& bytes) override {
     return inner_.WriteFileWhole(path, bytes);

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -44,6 +45,11 @@ std::atomic<int> arrivals{0};
 int wakeRead = -1;
 int wakeWrite = -1;
 static_assert(std::atomic<int>::is_always_lock_free);
+
+// The first failure of a write on standard output (an error number), and
+// whether standard output was closed when the runner started.
+std::atomic<int> outputError{0};
+bool outputClosed = false;
 
 void OnInterrupt(int sig) {
   const int saved = errno;
@@ -466,14 +472,19 @@ class PosixHost final : public ContestHost {
     return rename(from.c_str(), to.c_str()) == 0 ? Done::Yes() : Failed();
   }
 
-  bool RemoveAll(const std::string& path) override {
+  Done RemoveAll(const std::string& path) override {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Done::Yes() : Failed();
+    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 ? Done::Yes() : Failed();
+    Done first = Done::Yes();
     if (auto entries = ListDirectory(path)) {
-      for (const DirectoryEntry& e : *entries) RemoveAll(path + "/" + e.name);
+      for (const DirectoryEntry& e : *entries) {
+        if (Done removed = RemoveAll(path + "/" + e.name); !removed && first) first = removed;
+      }
     }
-    return rmdir(path.c_str()) == 0;
+    if (rmdir(path.c_str()) == 0) return Done::Yes();
+    // What kept the directory from going, rather than that it is not empty.
+    return first ? Failed() : first;
   }
 
   FileBytes ReadWholeFile(const std::string& path) override {
@@ -676,7 +687,20 @@ class PosixHost final : public ContestHost {
     return self.substr(0, self.rfind('/'));
   }
 
+  // The processors the runner may run on, as nproc counts them: those of
+  // its affinity mask (taskset, a container's cpuset), else the machine's.
   unsigned ProcessorCount() override {
+    for (size_t cpus = 1024; cpus <= (1u << 20); cpus *= 2) {
+      cpu_set_t* mask = CPU_ALLOC(cpus);
+      if (mask == nullptr) break;
+      const size_t size = CPU_ALLOC_SIZE(cpus);
+      const bool got = sched_getaffinity(0, size, mask) == 0;
+      const int count = got ? CPU_COUNT_S(size, mask) : 0;
+      const int error = errno;
+      CPU_FREE(mask);
+      if (got) return count > 0 ? static_cast<unsigned>(count) : 1;
+      if (error != EINVAL) break;  // EINVAL: a mask too small for the machine's
+    }
     const unsigned n = std::thread::hardware_concurrency();
     return n != 0 ? n : 1;
   }
@@ -719,7 +743,13 @@ class PosixHost final : public ContestHost {
     EndStrays(true);
   }
 
-  void WriteOutput(const std::string& text) override { WriteAll(1, text.data(), text.size()); }
+  void WriteOutput(const std::string& text) override {
+    if (outputClosed) errno = EBADF;
+    if (outputClosed || !WriteAll(1, text.data(), text.size())) {
+      int none = 0;
+      outputError.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+    }
+  }
   void WriteError(const std::string& text) override { WriteAll(2, text.data(), text.size()); }
   char Separator() override { return '/'; }
 };
@@ -727,6 +757,19 @@ class PosixHost final : public ContestHost {
 }  // namespace
 
 void CatchPosixInterrupts() {
+  // A closed standard descriptor would be taken by the first file opened
+  // (the wake pipe), and the report would go into it: each is opened on
+  // the null device, standard output still taken for closed.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      if (fd == 1) outputClosed = true;
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0 && null != fd) {
+        dup2(null, fd);
+        close(null);
+      }
+    }
+  }
   int wake[2];
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
     wakeRead = wake[0];
@@ -752,7 +795,9 @@ void CatchPosixInterrupts() {
 
 int EndPosixRuns(int status) {
   EndStrays(true);
-  return status == kInterrupted && firstSignal == SIGHUP ? kHungUp : status;
+  if (status == kInterrupted && firstSignal == SIGHUP) status = kHungUp;
+  const int error = outputError.load();
+  return WithReportFault(PosixContestHost(), status, error != 0 ? Reason(error) : "");
 }
 
 ContestHost& PosixContestHost() {

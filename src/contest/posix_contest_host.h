@@ -15,7 +15,8 @@ void CatchPosixInterrupts();
 
 // Ends every process the runs left that is still there, and returns the
 // runner's exit status: the one given, or kHungUp for an interrupt that a
-// hangup began.
+// hangup began, or as WithReportFault makes it when a write on standard
+// output failed.
 int EndPosixRuns(int status);
 
 ContestHost& PosixContestHost();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "contest/contest_plan.h"
@@ -41,9 +42,15 @@ const VerdictLook& LookOf(Verdict verdict) {
 }
 
 // The rank's column has a fixed width so that the name's column can stay
-// in view beside it, on a screen too narrow for the table.
+// in view beside it, on a screen too narrow for the table; a name takes at
+// most a quarter of the screen (45 mm printed), wrapping, so that the tests
+// between it and the total always have room. Every text from outside (the
+// title, a name) is isolated, so that a right-to-left mark in it never
+// turns the runner's own words around.
 constexpr std::string_view kStyle = R"(
 body { font-family: sans-serif; margin: 1.5em; color: #111; background: #fff; }
+h1, p, li, th.name { overflow-wrap: anywhere; }
+bdi { unicode-bidi: isolate; }
 h1 { font-size: 1.4em; margin: 0 0 0.4em; }
 h2 { font-size: 1.1em; margin: 1.2em 0 0.3em; }
 p { margin: 0.3em 0; }
@@ -57,7 +64,8 @@ table.standings th, table.standings td { border: 0 solid #888; border-width: 0 1
 table.standings tr > :first-child { border-left-width: 1px; }
 table.standings thead th { background: #ddd; border-top-width: 1px; vertical-align: bottom; }
 table.standings td { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
-table.standings th.name { text-align: left; font-weight: normal; white-space: nowrap; }
+table.standings th.name { text-align: left; font-weight: normal; }
+table.standings th.name > bdi { display: block; max-width: 25vw; }
 table.standings thead th.name { font-weight: bold; }
 .worth { display: block; font-weight: normal; font-size: 0.85em; }
 .rank, .name, .total, .foot { position: sticky; z-index: 1; background: #fff; }
@@ -84,7 +92,7 @@ table.standings tfoot th.foot { background: #f2f2f2; }
 @media (max-width: 40em) {
   body { margin: 0.6em; }
   table.standings { font-size: 0.9em; }
-  table.standings th.name { white-space: normal; overflow-wrap: anywhere; min-width: 8.5em; }
+  table.standings th.name { min-width: 8.5em; }
 }
 @media print {
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
@@ -96,6 +104,7 @@ table.standings tfoot th.foot { background: #f2f2f2; }
   table.standings { border-collapse: collapse; }
   table.standings th, table.standings td { border-width: 1px; padding: 0 1.2mm; line-height: 5.1mm; }
   table.standings thead th { white-space: nowrap; }
+  table.standings th.name > bdi { max-width: 45mm; }
   .worth { display: inline; }
   .worth::before { content: " "; }
   thead { display: table-header-group; }
@@ -195,7 +204,7 @@ void AppendCell(std::string& page, const Cell& cell) {
   if (result == nullptr) {
     title = cell.words.noResult;
   } else if (verdict == Verdict::NotGraded && !result->note.empty() && !cell.options.forPublic) {
-    title = cell.words.notGraded + result->note;
+    title = cell.words.notGraded + NoteIn(result->note, cell.options.language);
   }
   const bool counted = result != nullptr && verdict != Verdict::NotGraded;
   Append(page, {"<td class=\"", look.cssClass, "\" title=\"", EscapeHtml(title), "\">",
@@ -205,13 +214,28 @@ void AppendCell(std::string& page, const Cell& cell) {
 
 // The printed page: A4 portrait, 10 mm margins, and in the top margin of
 // every page whether the results are final, the heading and the page.
-void AppendPrintedLine(std::string& page, bool final, const std::string& heading,
+void AppendPrintedLine(std::string& page, bool final, const std::string& title,
                        const PageWords& words) {
-  Append(page, {"@page { size: A4 portrait; margin: 10mm; @top-left { content: \"",
-                final ? words.printFinal : words.printProvisional, " \\b7  ", CssText(heading),
-                " \\b7  ", words.page, " \" counter(page) \" ", words.of,
-                " \" counter(pages); font: bold 8pt sans-serif; color: ", final ? "#111" : "#b00",
-                "; } }\n"});
+  // A title longer than the line can hold is cut, so that the line stays
+  // one line, above the heading, with the page's number at its end.
+  constexpr std::size_t kShown = 40;
+  std::string shown;
+  std::size_t characters = 0, at = 0;
+  while (at < title.size() && characters < kShown) {
+    const std::size_t length = std::max<std::size_t>(Utf8Length(title, at), 1);
+    if (characters + 1 == kShown && at + length < title.size()) break;
+    shown.append(title, at, length);
+    at += length;
+    ++characters;
+  }
+  if (at < title.size()) shown += "\u2026";
+  Append(page,
+         {"@page { size: A4 portrait; margin: 10mm; @top-left { content: \"",
+          final ? words.printFinal : words.printProvisional, " \\b7  ", words.standings,
+          title.empty() ? "" : "\\3a  \\2068 ", CssText(shown), title.empty() ? "" : "\\2069 ",
+          " \\b7  ", words.page, " \" counter(page) \" ", words.of,
+          " \" counter(pages); font: bold 8pt sans-serif; white-space: nowrap; color: ",
+          final ? "#111" : "#b00", "; } }\n"});
 }
 
 }  // namespace
@@ -251,7 +275,6 @@ std::string RenderStandings(const ContestResults& results, const PageOptions& op
   const bool final = ResultsAreFinal(results);
 
   const std::string& title = options.title.empty() ? results.contestName : options.title;
-  const std::string heading = std::string(words.standings) + (title.empty() ? "" : ": ") + title;
   const std::string shown = EscapeHtml(title);
   const std::string tag = final ? "" : words.provisionalTag;
   std::string page;
@@ -260,9 +283,14 @@ std::string RenderStandings(const ContestResults& results, const PageOptions& op
       {"<!DOCTYPE html>\n<html lang=\"", words.language, "\">\n<head>\n<meta charset=\"utf-8\">\n",
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n", "<title>",
        words.standings, tag, shown.empty() ? "" : ": ", shown, "</title>\n<style>", kStyle});
-  AppendPrintedLine(page, final, heading, words);
-  Append(page, {"</style>\n</head>\n<body>\n<h1>", words.standings, tag, shown.empty() ? "" : ": ",
-                shown, "</h1>\n"});
+  AppendPrintedLine(page, final, title, words);
+  page += "</style>\n</head>\n<body>\n";
+  // After an interrupt the banner comes first, above the heading.
+  if (results.incomplete) {
+    Append(page, {"<p class=\"incomplete\" id=\"incomplete\">", words.incompleteBanner, "</p>\n"});
+  }
+  Append(page, {"<h1>", words.standings, tag, shown.empty() ? "" : ": <bdi>", shown,
+                shown.empty() ? "" : "</bdi>", "</h1>\n"});
 
   if (final) {
     Append(page, {"<p class=\"status final\" id=\"status\">", words.finalStatus, "</p>\n"});
@@ -276,9 +304,6 @@ std::string RenderStandings(const ContestResults& results, const PageOptions& op
   if (!results.gradedAt.empty()) {
     Append(page,
            {"<p id=\"graded-at\">", words.gradingBegan, EscapeHtml(results.gradedAt), ".</p>\n"});
-  }
-  if (results.incomplete) {
-    Append(page, {"<p class=\"incomplete\" id=\"incomplete\">", words.incompleteBanner, "</p>\n"});
   }
   const int count = static_cast<int>(order.size());
   Append(page, {"<p id=\"summary\">", words.contestants(count),
@@ -316,9 +341,10 @@ std::string RenderStandings(const ContestResults& results, const PageOptions& op
       rank = static_cast<int>(i) + 1;
     }
     previous = &c;
-    Append(page, {"<tr class=\"", c.complete ? "ranked" : "unranked", "\"><td class=\"rank\">",
-                  c.complete ? std::to_string(rank) : std::string("&ndash;"),
-                  "</td><th scope=\"row\" class=\"name\">", EscapeHtml(c.name), "</th>"});
+    Append(page,
+           {"<tr class=\"", c.complete ? "ranked" : "unranked", "\"><td class=\"rank\">",
+            c.complete ? std::to_string(rank) : std::string("&ndash;"),
+            "</td><th scope=\"row\" class=\"name\"><bdi>", EscapeHtml(c.name), "</bdi></th>"});
     for (int test : results.tests) AppendCell(page, {ResultOf(c, test), words, options});
     Append(page, {"<td class=\"total\">", c.complete ? std::to_string(c.total) : words.noTotal,
                   "</td></tr>\n"});
@@ -345,8 +371,17 @@ std::string RenderStandings(const ContestResults& results, const PageOptions& op
       Append(page, {"<p id=\"problems\">", words.noProblem, "</p>\n"});
     } else {
       page += "<ul class=\"problems\" id=\"problems\">\n";
+      std::unordered_set<std::string> names;
+      for (const ContestantResult& c : results.contestants) names.insert(c.name);
       for (const std::string& problem : results.problems) {
-        Append(page, {"<li>", EscapeHtml(problem), "</li>\n"});
+        // A contestant's name that begins the line (a name holds no blank
+        // and no colon) is isolated from the runner's words after it.
+        const std::string line = ShownText(ProblemIn(problem, options.language));
+        std::size_t name = std::min(line.find_first_of(" :"), line.size());
+        if (names.count(line.substr(0, name)) == 0) name = 0;
+        const std::string shownName =
+            name == 0 ? "" : "<bdi>" + EscapeHtml(line.substr(0, name)) + "</bdi>";
+        Append(page, {"<li>", shownName, EscapeHtml(line.substr(name)), "</li>\n"});
       }
       page += "</ul>\n";
     }

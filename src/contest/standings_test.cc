@@ -8,6 +8,7 @@
 
 #include "contest/contest_plan.h"
 #include "contest/contest_sheets.h"
+#include "contest/standings_words.h"
 #include "support/standings_table.h"
 
 namespace ruv::contest {
@@ -273,13 +274,18 @@ TEST(RenderStandings, SaysWhetherTheResultsAreFinalAndWhyNot) {
     EXPECT_EQ(ResultsAreFinal(results), !c.interrupted && c.unranked == 0) << c.status;
     EXPECT_NE(page.find(std::string("<title>") + c.title + "</title>"), std::string::npos)
         << c.status;
-    EXPECT_NE(page.find(std::string("<h1>") + c.title + "</h1>"), std::string::npos) << c.status;
+    const std::string heading = std::string(c.title);
+    EXPECT_NE(page.find("<h1>" + heading.substr(0, heading.find(": ")) + ": <bdi>round</bdi></h1>"),
+              std::string::npos)
+        << c.status;
     EXPECT_EQ(Element(page, "status"), c.status);
     // At the top of every printed page: the status, the heading, the page.
-    EXPECT_NE(Style(page).find(std::string("@top-left { content: \"") + c.printed +
-                               " \\b7  Standings\\3a  round \\b7  page \" counter(page) \" of "
-                               "\" counter(pages);"),
-              std::string::npos)
+    EXPECT_NE(
+        Style(page).find(std::string("@top-left { content: \"") + c.printed +
+                         " \\b7  Standings\\3a  \\2068 round\\2069  \\b7  page \" counter(page) "
+                         "\" of "
+                         "\" counter(pages);"),
+        std::string::npos)
         << c.status;
     // The banner of an interrupted grading begins with the sheets' mark,
     // so that one search finds it in all of them.
@@ -343,7 +349,7 @@ TEST(RenderStandings, TitlesThePageAndSaysWhenTheGradingBegan) {
   results.gradedAt = "2026-06-14 09:30 UTC <now>";
   page = RenderStandings(results, Options(false, PageLanguage::English, "ONI 2026, clasa a IX-a"));
   EXPECT_NE(page.find("<title>Standings: ONI 2026, clasa a IX-a</title>"), std::string::npos);
-  EXPECT_NE(page.find("<h1>Standings: ONI 2026, clasa a IX-a</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Standings: <bdi>ONI 2026, clasa a IX-a</bdi></h1>"), std::string::npos);
   EXPECT_EQ(page.find(": round"), std::string::npos);
   EXPECT_EQ(Element(page, "graded-at"), "Grading began 2026-06-14 09:30 UTC <now>.");
   EXPECT_NE(page.find("2026-06-14 09:30 UTC &lt;now&gt;"), std::string::npos);
@@ -355,13 +361,28 @@ TEST(RenderStandings, PrintedLineHoldsTheTitleOnlyAsText) {
   } cases[] = {
       {"a\"b\\c</style><script>x", "a\\22 b\\5c c\\3c \\2f style\\3e \\3c script\\3e x"},
       {"Olimpiad\xc4\x83 \xff;\n}", "Olimpiad\xc4\x83 ?\\3b ?\\7d "},
+      // At most 40 characters, so that the line stays one line: a longer
+      // title is cut to 39 and an ellipsis.
+      {std::string(40, 'W'), std::string(40, 'W')},
+      {std::string(41, 'W'), std::string(39, 'W') + "\u2026"},
+      {[] {
+         std::string t;
+         for (int i = 0; i < 300; ++i) t += "\xc4\x83";
+         return t;
+       }(),
+       [] {
+         std::string t;
+         for (int i = 0; i < 39; ++i) t += "\xc4\x83";
+         return t + "\u2026";
+       }()},
   };
   for (const auto& c : cases) {
     const std::string page = RenderStandings(Contest({Graded("a", {10, 10, 10})}),
                                              Options(false, PageLanguage::English, c.title));
     const std::string style = Style(page);
-    EXPECT_NE(style.find("FINAL RESULTS \\b7  Standings\\3a  " + c.printed + " \\b7  page"),
-              std::string::npos)
+    EXPECT_NE(
+        style.find("FINAL RESULTS \\b7  Standings\\3a  \\2068 " + c.printed + "\\2069  \\b7  page"),
+        std::string::npos)
         << c.title;
     EXPECT_EQ(style.find('<', 1), std::string::npos) << c.title;
     EXPECT_EQ(page.find("<script"), std::string::npos) << c.title;
@@ -382,6 +403,73 @@ TEST(RenderStandings, PublicPageLeavesOutTheProblemsAndTheGradersNotes) {
   EXPECT_EQ(Ranking(published), Ranking(full));
   EXPECT_EQ(Element(published, "status"), Element(full, "status"));
   EXPECT_EQ(RowCells(published, "correct"), RowCells(full, "correct"));
+}
+
+// Every form of problem line the runner writes, in Romanian: the runner's
+// words said there, the names, the grader's report and score line and the
+// system's reasons kept; a line of another form, and English, as they are.
+TEST(RenderStandings, SaysTheProblemListInThePagesLanguage) {
+  const struct {
+    const char *english, *romanian;
+  } cases[] = {
+      {"Ana test 4: no whole number, 0 points: Runtime error 106 at 0000:0113.",
+       "Ana testul 4: niciun număr întreg, 0 puncte: Runtime error 106 at 0000:0113."},
+      {"Ana test 2: stopped after 60 s, no score line: no report",
+       "Ana testul 2: oprit după 60 s, nicio linie de punctaj: niciun raport"},
+      {"Ana test 0: status 2, no score line: Runtime error 2 at 0000:0066.",
+       "Ana testul 0: cod de ieșire 2, nicio linie de punctaj: Runtime error 2 at 0000:0066."},
+      {"Ana test 1: ended by signal 9, score line 5 not counted: no report",
+       "Ana testul 1: oprit de semnalul 9, linia de punctaj 5 necontată: niciun raport"},
+      {"Ana test 1: status 1, score line 5, 6: x not counted: Runtime error 5 at 0000:0097.",
+       "Ana testul 1: cod de ieșire 1, linia de punctaj 5, 6: x necontată: Runtime error 5 at "
+       "0000:0097."},
+      {"Ana test 3: status 0, score line 5 not counted: unexpected output",
+       "Ana testul 3: cod de ieșire 0, linia de punctaj 5 necontată: a tipărit altceva"},
+      {"Ana test 3: status 0, score line five is no number: no report",
+       "Ana testul 3: cod de ieșire 0, linia de punctaj five nu e un număr: niciun raport"},
+      {"Ana test 3: no output file, no score line: no report",
+       "Ana testul 3: fișierul cu ce tipărește nu a putut fi făcut, nicio linie de punctaj: "
+       "niciun raport"},
+      {"Ana test 3: not started, no score line: no report",
+       "Ana testul 3: nepornit, nicio linie de punctaj: niciun raport"},
+      {"Ana test 5: not graded: the output could not be read: Permission denied",
+       "Ana testul 5: neevaluat: fișierul de ieșire nu a putut fi citit: Permission denied"},
+      {"Ana test 7: graded absent: the output is a link",
+       "Ana testul 7: evaluat ABSENT: fișierul de ieșire e o legătură"},
+      {"Ana test 8: graded absent: the output is not a regular file",
+       "Ana testul 8: evaluat ABSENT: fișierul de ieșire nu e un fișier obișnuit"},
+      {"Zed: no outputs (0.out to 9.out), every test graded absent",
+       "Zed: niciun fișier de ieșire (0.out până la 9.out), toate testele evaluate ABSENT"},
+      {"Zed: ignored \"PUNCTAJ.TXT\", not an output",
+       "Zed: ignorat \"PUNCTAJ.TXT\", nu e un fișier de ieșire"},
+      {"contestants/.git: skipped, a hidden entry", "contestants/.git: omis, o intrare ascunsă"},
+      {"contestant \"NUL\": a name that Windows keeps for a device: the results cannot be "
+       "unpacked on Windows",
+       "concurentul \"NUL\": un nume pe care Windows îl păstrează pentru un dispozitiv: "
+       "rezultatele nu pot fi despachetate pe Windows"},
+      {"contestant \"ana.\": a name ending in '.', which Windows cuts off: the results cannot "
+       "be unpacked on Windows",
+       "concurentul \"ana.\": un nume terminat în '.', pe care Windows îl taie: rezultatele nu "
+       "pot fi despachetate pe Windows"},
+      {"contestants \"Ana\" and \"ana\": names equal but for case, which Windows holds as one: "
+       "the results cannot be unpacked on Windows",
+       "concurenții \"Ana\" și \"ana\": nume egale până la mari și mici, pe care Windows le "
+       "ține drept unul: rezultatele nu pot fi despachetate pe Windows"},
+      // Of another form: as it is.
+      {"Ana test 3: status 0, the line does not fit",
+       "Ana test 3: status 0, the line does not fit"},
+      {"Ana test 3: sometimes, no score line: no report",
+       "Ana test 3: sometimes, no score line: no report"},
+      {"something else", "something else"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProblemIn(c.english, PageLanguage::Romanian), c.romanian) << c.english;
+    EXPECT_EQ(ProblemIn(c.english, PageLanguage::English), c.english);
+  }
+  ContestResults results = Contest({Graded("a", {10, 10, 10})});
+  results.problems = {cases[1].english};
+  EXPECT_EQ(Element(RenderStandings(results, Options(false, PageLanguage::Romanian)), "problems"),
+            cases[1].romanian);
 }
 
 TEST(RenderStandings, SpeaksRomanianWithTheGradersVerdictWords) {
@@ -418,13 +506,14 @@ TEST(RenderStandings, SpeaksRomanianWithTheGradersVerdictWords) {
   const auto rows = StandingsRows(page);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].cells[3].title, "niciun număr întreg în fișierul de ieșire: 0 puncte");
-  EXPECT_EQ(rows[1].cells[4].title, "neevaluat: status 2");
+  EXPECT_EQ(rows[1].cells[4].title, "neevaluat: cod de ieșire 2");
   EXPECT_EQ(rows[1].cells.back().text, "fără total");
   EXPECT_EQ(RowCells(page, "correct"),
             (std::vector<std::string>{"Corecte (din 2)", "1", "1", "1", ""}));
   EXPECT_NE(page.find("<h2>Probleme</h2>\n<p id=\"problems\">Niciuna.</p>"), std::string::npos);
-  EXPECT_NE(Style(page).find("REZULTATE PROVIZORII \\b7  Clasament\\3a  round \\b7  pagina \" "
-                             "counter(page) \" din \" counter(pages);"),
+  EXPECT_NE(Style(page).find(
+                "REZULTATE PROVIZORII \\b7  Clasament\\3a  \\2068 round\\2069  \\b7  pagina \" "
+                "counter(page) \" din \" counter(pages);"),
             std::string::npos);
 }
 

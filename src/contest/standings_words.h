@@ -46,4 +46,11 @@ const PageWords& WordsOf(PageLanguage language);
 // What a verdict's letter means, in the legend and the cells' titles.
 const char* MeaningOf(Verdict verdict, PageLanguage language);
 
+// A line of the problem list, and a run's note, in the page's language:
+// the runner's own words said in it, while the names, the grader's report
+// and score line and the system's reasons stay as they are. A line of a
+// form not known here stays as it is.
+std::string ProblemIn(const std::string& line, PageLanguage language);
+std::string NoteIn(const std::string& note, PageLanguage language);
+
 }  // namespace ruv::contest

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "contest/contest_runner.h"
 #include "contest/wide_names.h"
 
 namespace ruv::contest {
@@ -141,20 +142,35 @@ HANDLE CreateAnew(const std::wstring& path, SECURITY_ATTRIBUTES* inherit, DWORD 
 
 // Text on a console goes in UTF-16, as the console shows it whatever its
 // code page; into a file or a pipe, as the UTF-8 bytes of the Linux runner.
-void WriteText(DWORD which, const std::string& text) {
+// Writes text on a standard handle; false, the last error set, when it
+// cannot be written whole.
+bool WriteText(DWORD which, const std::string& text) {
   const HANDLE h = GetStdHandle(which);
+  if (h == nullptr) {
+    // Started without that handle at all.
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
   DWORD mode = 0;
   if (GetConsoleMode(h, &mode)) {
     const std::wstring wide = WideOfUtf8(text);
     DWORD written = 0;
     for (size_t at = 0; at < wide.size(); at += written) {
       const DWORD chunk = wide.size() - at > 8192 ? 8192 : static_cast<DWORD>(wide.size() - at);
-      if (!WriteConsoleW(h, wide.data() + at, chunk, &written, nullptr) || written == 0) return;
+      if (!WriteConsoleW(h, wide.data() + at, chunk, &written, nullptr)) return false;
+      if (written == 0) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+      }
     }
-    return;
+    return true;
   }
-  WriteAll(h, text.data(), text.size());
+  return WriteAll(h, text.data(), text.size());
 }
+
+// Why a write on standard output first failed; empty while none has.
+SRWLOCK outputLock = SRWLOCK_INIT;
+std::string outputFault;
 
 // Every inheritable handle is made, and a grader started, under this lock:
 // a grader then inherits its own standard handles and none of another
@@ -276,21 +292,30 @@ class Win32Host final : public ContestHost {
                : Failed();
   }
 
-  bool RemoveAll(const std::string& path) override {
+  Done RemoveAll(const std::string& path) override {
     const std::wstring native = Native(path);
     const DWORD attributes = GetFileAttributesW(native.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotThere(GetLastError());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      return IsNotThere(GetLastError()) ? Done::Yes() : Failed();
+    }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
       SetFileAttributesW(native.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(native.c_str()) != 0;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return DeleteFileW(native.c_str()) != 0 ? Done::Yes() : Failed();
+    }
+    Done first = Done::Yes();
     // A link to a directory is removed, never what it leads to.
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       if (auto entries = ListDirectory(path)) {
-        for (const DirectoryEntry& e : *entries) RemoveAll(path + "/" + e.name);
+        for (const DirectoryEntry& e : *entries) {
+          if (Done removed = RemoveAll(path + "/" + e.name); !removed && first) first = removed;
+        }
       }
     }
-    return RemoveDirectoryW(native.c_str()) != 0;
+    if (RemoveDirectoryW(native.c_str()) != 0) return Done::Yes();
+    // What kept the folder from going, rather than that it is not empty.
+    return first ? Failed() : first;
   }
 
   FileBytes ReadWholeFile(const std::string& path) override {
@@ -596,7 +621,15 @@ class Win32Host final : public ContestHost {
                        "), in which the grader reads its command line, cannot hold it";
   }
 
+  // The processors the runner may run on: those of its process affinity
+  // mask (start /affinity, a job's limit), else the machine's.
   unsigned ProcessorCount() override {
+    DWORD_PTR mine = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &mine, &system) != 0 && mine != 0) {
+      unsigned count = 0;
+      for (; mine != 0; mine &= mine - 1) ++count;
+      return count;
+    }
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors != 0 ? info.dwNumberOfProcessors : 1;
@@ -668,7 +701,13 @@ class Win32Host final : public ContestHost {
     for (HANDLE t : threads) CloseHandle(t);
   }
 
-  void WriteOutput(const std::string& text) override { WriteText(STD_OUTPUT_HANDLE, text); }
+  void WriteOutput(const std::string& text) override {
+    if (WriteText(STD_OUTPUT_HANDLE, text)) return;
+    const std::string why = LastErrorText();
+    AcquireSRWLockExclusive(&outputLock);
+    if (outputFault.empty()) outputFault = why;
+    ReleaseSRWLockExclusive(&outputLock);
+  }
   void WriteError(const std::string& text) override { WriteText(STD_ERROR_HANDLE, text); }
   char Separator() override { return '\\'; }
 };
@@ -678,6 +717,13 @@ class Win32Host final : public ContestHost {
 void CatchWin32Interrupts() {
   interruptEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+int EndWin32Report(int status) {
+  AcquireSRWLockExclusive(&outputLock);
+  const std::string why = outputFault;
+  ReleaseSRWLockExclusive(&outputLock);
+  return WithReportFault(Win32ContestHost(), status, why);
 }
 
 ContestHost& Win32ContestHost() {

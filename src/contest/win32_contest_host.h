@@ -9,6 +9,10 @@ namespace ruv::contest {
 // the runner's interrupt; once, before the host is used.
 void CatchWin32Interrupts();
 
+// The runner's exit status: the one given, or as WithReportFault makes it
+// when a write on standard output failed.
+int EndWin32Report(int status);
+
 ContestHost& Win32ContestHost();
 
 }  // namespace ruv::contest

@@ -11,5 +11,6 @@ int wmain(int argc, wchar_t** argv) {
   ruv::contest::CatchWin32Interrupts();
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(ruv::contest::Utf8OfWide(argv[i]));
-  return ruv::contest::RunContest(ruv::contest::Win32ContestHost(), arguments);
+  return ruv::contest::EndWin32Report(
+      ruv::contest::RunContest(ruv::contest::Win32ContestHost(), arguments));
 }

@@ -128,6 +128,31 @@ ContestResults SampleContest() {
   return results;
 }
 
+// A contest whose texts press on the layout: the longest name the check
+// lets through with nowhere to break it, names of 60 and 90 characters, a
+// name that begins with a right-to-left override (U+202E), and a title of
+// 600 characters with a long word and an override in it.
+ContestResults CrowdedContest(PageOptions* options) {
+  ContestResults results = SampleContest();
+  results.contestants.push_back(AllCorrect(std::string(125, 'W'), 50));
+  results.contestants.push_back(AllCorrect(std::string(60, 'M'), 70));
+  results.contestants.push_back(AllCorrect("Ionescu-Popescu_" + std::string(74, 'x'), 80));
+  results.contestants.push_back(
+      AllCorrect("\u202e"
+                 "abc",
+                 40));
+  results.problems.push_back(
+      "\u202e"
+      "abc test 3: status 1, no score line: no report");
+  std::string title =
+      "Finala \u202e"
+      "ONI " +
+      std::string(70, 'Q') + " ";
+  while (title.size() < 600) title += "olimpiada de informatica ";
+  options->title = title.substr(0, 600);
+  return results;
+}
+
 class StandingsPage : public ::testing::Test {
  protected:
   fs::path Write(const ContestResults& results, const std::string& name = "standings.html",
@@ -170,15 +195,19 @@ TEST_F(StandingsPage, TidyFindsNothingToSay) {
   PageOptions romanian;
   romanian.language = PageLanguage::Romanian;
   romanian.title = "Olimpiada școlară <2026>";
+  const PageOptions english;
+  PageOptions crowdedOptions;
+  const ContestResults crowded = CrowdedContest(&crowdedOptions);
   const struct {
     const char* name;
     ContestResults results;
     PageOptions options;
-  } pages[] = {{"sample", SampleContest(), {}},
-               {"whole", whole, {}},
-               {"empty", empty, {}},
+  } pages[] = {{"sample", SampleContest(), english},
+               {"whole", whole, english},
+               {"empty", empty, english},
                {"public", SampleContest(), published},
-               {"romanian", SampleContest(), romanian}};
+               {"romanian", SampleContest(), romanian},
+               {"crowded", crowded, crowdedOptions}};
   for (const auto& page : pages) {
     const fs::path path = Write(page.results, std::string(page.name) + ".html", page.options);
     const ToolRun run = RunTool({tidy, "-q", "-e", "-utf8", path.string()}, dir_.path());
@@ -335,9 +364,11 @@ TEST_F(StandingsPage, PrintsWhetherTheResultsAreFinalAtTheTopOfEveryPage) {
     provisional.contestants.push_back(AllCorrect("more" + std::to_string(1000 + i), i % 11 * 10));
     final.contestants.push_back(AllCorrect("elev" + std::to_string(1000 + i), i % 11 * 10));
   }
+  const PageOptions english;
   PageOptions romanian;
   romanian.language = PageLanguage::Romanian;
   romanian.title = "ONI 2026, clasa a IX-a";
+  // The title is isolated (U+2068 to U+2069), which pdftotext shows too.
   const struct {
     const char* name;
     ContestResults results;
@@ -345,13 +376,13 @@ TEST_F(StandingsPage, PrintsWhetherTheResultsAreFinalAtTheTopOfEveryPage) {
     int pages;
     std::string top;  // the first line of page K of N, with K and N as %d
   } cases[] = {
-      {"provisional",
-       provisional,
-       {},
-       3,
-       "PROVISIONAL RESULTS \u00b7 Standings: Finals <b>&</b> \"2026\" \u00b7 page %d of %d"},
+      {"provisional", provisional, english, 3,
+       "PROVISIONAL RESULTS \u00b7 Standings: \u2068"
+       "Finals <b>&</b> \"2026\"\u2069\u00b7 page %d "
+       "of %d"},
       {"final", final, romanian, 3,
-       "REZULTATE FINALE \u00b7 Clasament: ONI 2026, clasa a IX-a \u00b7 pagina %d din %d"},
+       "REZULTATE FINALE \u00b7 Clasament: \u2068ONI 2026, clasa a IX-a\u2069\u00b7 pagina %d din "
+       "%d"},
   };
   for (const auto& c : cases) {
     const fs::path pdf = dir_ / (std::string(c.name) + ".pdf");
@@ -369,10 +400,88 @@ TEST_F(StandingsPage, PrintsWhetherTheResultsAreFinalAtTheTopOfEveryPage) {
   }
 }
 
+// The words pdftotext finds on a page of a PDF, each with its box, in
+// points from the page's top left corner.
+struct PdfWord {
+  double xMin, yMin, xMax, yMax;
+  std::string text;
+};
+std::vector<PdfWord> PageWords(const std::string& pdftotext, const fs::path& pdf, int page,
+                               const fs::path& dir) {
+  const std::string n = std::to_string(page);
+  const ToolRun run = RunTool({pdftotext, "-bbox", "-f", n, "-l", n, pdf.string(), "-"}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<PdfWord> words;
+  for (std::size_t at = run.out.find("<word "); at != std::string::npos;
+       at = run.out.find("<word ", at + 1)) {
+    PdfWord w{};
+    const std::size_t close = run.out.find('>', at);
+    const std::size_t end = run.out.find("</word>", close);
+    if (std::sscanf(run.out.c_str() + at,
+                    "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &w.xMin, &w.yMin,
+                    &w.xMax, &w.yMax) != 4 ||
+        close == std::string::npos || end == std::string::npos) {
+      continue;
+    }
+    w.text = run.out.substr(close + 1, end - close - 1);
+    words.push_back(w);
+  }
+  return words;
+}
+
+TEST_F(StandingsPage, PrintsEveryTestWithALongNameAndTitle) {
+  const std::string chromium = FindProgram({"chromium", "chromium-headless-shell"});
+  const std::string pdftotext = FindProgram({"pdftotext"});
+  if (chromium.empty() || pdftotext.empty()) {
+    GTEST_SKIP() << "no chromium or pdftotext on the PATH (scripts/install-deps installs them)";
+  }
+  PageOptions options;
+  const ContestResults results = CrowdedContest(&options);
+  const fs::path pdf = dir_ / "crowded.pdf";
+  const ToolRun run = Browse(chromium, Write(results, "crowded.html", options),
+                             {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const int pages = PageCount(ReadBytes(pdf));
+  ASSERT_GE(pages, 1);
+  const std::vector<std::string> texts = PageTexts(pdftotext, pdf, pages, dir_.path());
+  for (int p = 1; p <= pages; ++p) {
+    // The line at the top stays one line, its words in their order.
+    const std::string& text = texts[static_cast<std::size_t>(p) - 1];
+    const std::string top = text.substr(0, text.find('\n'));
+    EXPECT_TRUE(top.starts_with("PROVISIONAL RESULTS \u00b7 Standings: ")) << top;
+    const std::string end = "page " + std::to_string(p) + " of " + std::to_string(pages);
+    EXPECT_TRUE(top.ends_with(end)) << top;
+  }
+  // A4 is 595.3 points wide, and its margins 10 mm (28.3 points): the
+  // heading of every test and of the total are on the page, inside them.
+  const std::vector<PdfWord> words = PageWords(pdftotext, pdf, 1, dir_.path());
+  for (const std::string heading : {"0", "5", "9", "Total"}) {
+    bool found = false;
+    for (const PdfWord& w : words) {
+      if (w.text != heading) continue;
+      found = true;
+      EXPECT_LE(w.xMax, 595.3 - 28.3 + 0.5) << heading;
+      EXPECT_GE(w.xMin, 28.3 - 0.5) << heading;
+    }
+    EXPECT_TRUE(found) << heading << " is not on the first page";
+  }
+  // Nothing of the header line is over the heading below it.
+  double headerBottom = 0, headingTop = 1e9;
+  for (const PdfWord& w : words) {
+    if (w.text == "PROVISIONAL") headerBottom = std::max(headerBottom, w.yMax);
+    if (w.text == "INTERRUPTED:") headingTop = std::min(headingTop, w.yMin);
+  }
+  EXPECT_LT(headerBottom, headingTop);
+}
+
 // A page that shows the standings page in a frame WIDTH pixels wide, as a
-// screen that narrow would, and measures there where the name and total
-// cells of every row stand, with the table scrolled to its start and to its
-// end; it writes what it found into its own document, for --dump-dom.
+// screen that wide would, and measures there: where the name and total
+// cells of every row stand, with the table scrolled to its start and to
+// its end; whether every test's cell of every row can be scrolled into the
+// room between the name and the total, nothing over it; whether the page
+// is no wider than the screen; and whether the runner's words after a name
+// in the problem list read left to right, whatever the name holds. It
+// writes what it found into its own document, for --dump-dom.
 constexpr char kLayoutProbe[] = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>probe</title></head><body style="margin:0">
 <iframe id="page" src="PAGE" width="WIDTH" height="800" style="border:0"></iframe>
@@ -382,10 +491,11 @@ document.getElementById('page').addEventListener('load', function () {
   var width = doc.documentElement.clientWidth;
   var box = doc.querySelector('.scroll');
   var faults = [];
+  function rect(element) { return element.getBoundingClientRect(); }
   function check(at) {
     doc.querySelectorAll('#standings thead tr, #standings tbody tr').forEach(function (row, i) {
       ['.name', '.total'].forEach(function (kind) {
-        var r = row.querySelector(kind).getBoundingClientRect();
+        var r = rect(row.querySelector(kind));
         if (r.left < -0.5 || r.right > width + 0.5 || r.width < 1) {
           faults.push(at + ': row ' + i + ' ' + kind + ' from ' + r.left + ' to ' + r.right);
         }
@@ -395,41 +505,79 @@ document.getElementById('page').addEventListener('load', function () {
   check('start');
   box.scrollLeft = box.scrollWidth;
   check('end');
+  var hidden = [];
+  doc.querySelectorAll('#standings tbody tr').forEach(function (row, i) {
+    var name = row.querySelector('.name'), total = row.querySelector('.total');
+    row.querySelectorAll('td').forEach(function (cell, k) {
+      if (cell.classList.contains('rank') || cell.classList.contains('total')) return;
+      box.scrollLeft = 0;
+      box.scrollLeft = Math.max(0, rect(cell).left - rect(name).right);
+      var c = rect(cell), n = rect(name), t = rect(total);
+      if (c.left < n.right - 0.5 || c.right > t.left + 0.5 || c.right > width + 0.5) {
+        hidden.push('row ' + i + ' cell ' + k + ' from ' + c.left + ' to ' + c.right +
+                    ' between ' + n.right + ' and ' + t.left);
+      }
+    });
+  });
+  var page = doc.documentElement.scrollWidth;
+  // The first and the last letter of the first "test" after an override.
+  var order = 'words in order';
+  doc.querySelectorAll('#problems li').forEach(function (li) {
+    if (li.textContent.indexOf('\u202e') < 0) return;
+    var walk = doc.createTreeWalker(li, NodeFilter.SHOW_TEXT), node, found = false;
+    while (!found && (node = walk.nextNode())) {
+      var at = node.data.indexOf('test');
+      if (at < 0) continue;
+      found = true;
+      var first = doc.createRange(), last = doc.createRange();
+      first.setStart(node, at); first.setEnd(node, at + 1);
+      last.setStart(node, at + 3); last.setEnd(node, at + 4);
+      if (rect(first).left >= rect(last).left) order = 'words reversed: ' + li.textContent;
+    }
+    if (!found) order = 'no test in: ' + li.textContent;
+  });
   var pre = document.createElement('pre');
   pre.id = 'layout';
   pre.textContent = 'width ' + width + '; ' +
       (box.scrollWidth > box.clientWidth ? 'scrolls' : 'fits') + '; ' +
-      (faults.length ? faults.join('; ') : 'in view');
+      (faults.length ? faults.join('; ') : 'in view') + '; ' +
+      (hidden.length ? hidden.length + ' cells hidden: ' + hidden.slice(0, 3).join('; ')
+                     : 'every test in view') + '; ' +
+      (page > width + 0.5 ? 'the page is ' + page + ' wide' : 'the page fits') + '; ' + order;
   document.body.appendChild(pre);
 });
 </script>
 </body></html>
 )";
 
-TEST_F(StandingsPage, KeepsNamesAndTotalsInViewOnANarrowScreen) {
+TEST_F(StandingsPage, KeepsEveryTestInViewOnAnyScreen) {
   const std::string chromium = FindProgram({"chromium", "chromium-headless-shell"});
   if (chromium.empty()) {
     GTEST_SKIP() << "no chromium on the PATH (scripts/install-deps installs it)";
   }
-  ContestResults results = SampleContest();
-  // The longest name the check lets through, with nowhere to break it.
-  results.contestants.push_back(AllCorrect(std::string(125, 'W'), 50));
-  results.contestants.push_back(AllCorrect("Ionescu-Popescu-Georgescu_Vasilescu.jr", 90));
-  PageOptions romanian;
+  PageOptions english;
+  const ContestResults crowded = CrowdedContest(&english);
+  PageOptions romanian = english;
   romanian.language = PageLanguage::Romanian;
+  const PageOptions plain;
+  const char* const inView = "; in view; every test in view; the page fits; words in order";
   const struct {
     int width;
     ContestResults results;
     PageOptions options;
-    const char* layout;
+    std::string layout;
   } cases[] = {
-      {420, results, {}, "width 420; scrolls; in view"},
-      {420, results, romanian, "width 420; scrolls; in view"},
-      {1200, SampleContest(), {}, "width 1200; fits; in view"},
+      {420, crowded, english, std::string("width 420; scrolls") + inView},
+      {420, crowded, romanian, std::string("width 420; scrolls") + inView},
+      {700, crowded, english, std::string("width 700; scrolls") + inView},
+      {800, crowded, english, std::string("width 800; scrolls") + inView},
+      {1024, crowded, english, std::string("width 1024; fits") + inView},
+      {1280, crowded, english, std::string("width 1280; fits") + inView},
+      {1200, SampleContest(), plain, std::string("width 1200; fits") + inView},
   };
   int k = 0;
   for (const auto& c : cases) {
-    const std::string name = "narrow-" + std::to_string(++k);
+    const std::string name = "screen-" + std::to_string(++k);
     Write(c.results, name + ".html", c.options);
     std::string probe = kLayoutProbe;
     probe.replace(probe.find("PAGE"), 4, name + ".html");

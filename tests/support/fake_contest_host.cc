@@ -162,8 +162,8 @@ Done FakeContestHost::RenameEntry(const std::string& from, const std::string& to
   return Done::Yes();
 }
 
-bool FakeContestHost::RemoveAll(const std::string& path) {
-  if (Fails(Op::RemoveAll, path)) return false;
+contest::Done FakeContestHost::RemoveAll(const std::string& path) {
+  if (Fails(Op::RemoveAll, path)) return contest::Done::No(fault.reason);
   for (auto it = nodes.begin(); it != nodes.end();) {
     if (it->first == path || it->first.compare(0, path.size() + 1, path + "/") == 0) {
       it = nodes.erase(it);
@@ -171,7 +171,7 @@ bool FakeContestHost::RemoveAll(const std::string& path) {
       ++it;
     }
   }
-  return true;
+  return contest::Done::Yes();
 }
 
 FileBytes FakeContestHost::ReadWholeFile(const std::string& path) {

@@ -101,7 +101,7 @@ class FakeContestHost final : public contest::ContestHost {
                                   bool followLinks) override;
   contest::Done MakeDirectory(const std::string& path) override;
   contest::Done RenameEntry(const std::string& from, const std::string& to) override;
-  bool RemoveAll(const std::string& path) override;
+  contest::Done RemoveAll(const std::string& path) override;
   contest::FileBytes ReadWholeFile(const std::string& path) override;
   contest::Done WriteFileWhole(const std::string& path, const std::string& bytes) override;
   contest::Done WriteRunFile(const std::string& path, const std::string& bytes) override;
