@@ -345,10 +345,7 @@ TEST_F(StandingsPage, PrintsWhetherTheResultsAreFinalAtTheTopOfEveryPage) {
     int pages;
     std::string top;  // the first line of page K of N, with K and N as %d
   } cases[] = {
-      {"provisional",
-       provisional,
-       {},
-       3,
+      {"provisional", provisional, PageOptions{}, 3,
        "PROVISIONAL RESULTS \u00b7 Standings: Finals <b>&</b> \"2026\" \u00b7 page %d of %d"},
       {"final", final, romanian, 3,
        "REZULTATE FINALE \u00b7 Clasament: ONI 2026, clasa a IX-a \u00b7 pagina %d din %d"},
