@@ -59,6 +59,10 @@ void CloseFrom(int first) {
 
 }  // namespace
 
+void DefaultSignals() {
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) ::signal(signal, SIG_DFL);
+}
+
 pid_t StartProgram(const StartOptions& options) {
   // Everything the child needs is made before the fork: after it, only
   // calls that are safe in a child of a threaded process.
@@ -112,8 +116,7 @@ pid_t StartProgram(const StartOptions& options) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
+    DefaultSignals();
     if (options.limit) {
       const rlimit value{options.limit->value, options.limit->value};
       if (setrlimit(options.limit->resource, &value) != 0) _exit(126);
