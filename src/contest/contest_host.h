@@ -115,8 +115,10 @@ class ContestHost {
   // that cannot be read.
   virtual std::string LinkTarget(const std::string& path) = 0;
   // Makes a new empty directory among the system's temporary files, for
-  // runs outside the contest and its results; empty when none can be made.
-  virtual std::string MakeScratchDirectory() = 0;
+  // runs outside the contest and its results; its path, or empty when none
+  // can be made, with *reason then naming where it was to be made and the
+  // system's reason.
+  virtual std::string MakeScratchDirectory(std::string* reason) = 0;
   // Runs a program to its end (or its time limit) with standard input empty.
   virtual RunOutcome Run(const RunRequest& request) = 0;
 

@@ -383,11 +383,13 @@ void CheckResults(ContestHost& host, const Options& options, const Places& place
 // found go to the plan's. False, with the message written, at an interrupt.
 bool CheckReferencesAside(ContestHost& host, const Options& options, const Places& places,
                           ContestPlan* plan) {
-  const std::string scratch = host.MakeScratchDirectory();
+  std::string reason;
+  const std::string scratch = host.MakeScratchDirectory(&reason);
   if (scratch.empty()) {
     plan->faults.push_back(
         "the references cannot be graded against themselves: no scratch directory can be made "
-        "among the system's temporary files");
+        "among the system's temporary files: " +
+        reason);
     return true;
   }
   bool stopped = false;

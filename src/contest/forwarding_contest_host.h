@@ -36,7 +36,9 @@ class ForwardingContestHost : public ContestHost {
     return inner_.WriteRunFile(path, bytes);
   }
   std::string LinkTarget(const std::string& path) override { return inner_.LinkTarget(path); }
-  std::string MakeScratchDirectory() override { return inner_.MakeScratchDirectory(); }
+  std::string MakeScratchDirectory(std::string* reason) override {
+    return inner_.MakeScratchDirectory(reason);
+  }
   RunOutcome Run(const RunRequest& request) override { return inner_.Run(request); }
   std::string AbsolutePath(const std::string& path) override { return inner_.AbsolutePath(path); }
   std::string FindProgram(const std::string& name) override { return inner_.FindProgram(name); }

@@ -552,11 +552,14 @@ class PosixHost final : public ContestHost {
     return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
   }
 
-  std::string MakeScratchDirectory() override {
+  std::string MakeScratchDirectory(std::string* reason) override {
     const char* tmp = std::getenv("TMPDIR");
-    std::string path =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ruv-grade-contest.XXXXXX";
-    return mkdtemp(path.data()) != nullptr ? AbsolutePath(path) : std::string();
+    const bool given = tmp != nullptr && *tmp != '\0';
+    const std::string parent = given ? tmp : "/tmp";
+    std::string path = parent + "/ruv-grade-contest.XXXXXX";
+    if (mkdtemp(path.data()) != nullptr) return AbsolutePath(path);
+    *reason = (given ? "TMPDIR \"" : "\"") + parent + "\": " + Reason(errno);
+    return "";
   }
 
   Done AppendDurably(const std::string& path, const std::string& bytes) override {

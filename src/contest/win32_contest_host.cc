@@ -399,18 +399,25 @@ class Win32Host final : public ContestHost {
     return Utf8OfWide(shown);
   }
 
-  std::string MakeScratchDirectory() override {
+  std::string MakeScratchDirectory(std::string* reason) override {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    if (n == 0 || n > MAX_PATH) return "";
+    if (n == 0 || n > MAX_PATH) {
+      *reason = n == 0 ? "GetTempPath: " + LastErrorText() : "GetTempPath: a path too long";
+      return "";
+    }
     static std::atomic<unsigned> made{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::wstring path = std::wstring(temp, n) + L"ruv-grade-contest." +
                                 std::to_wstring(GetCurrentProcessId()) + L"." +
                                 std::to_wstring(made++);
       if (CreateDirectoryW(path.c_str(), nullptr)) return Utf8OfWide(path);
-      if (GetLastError() != ERROR_ALREADY_EXISTS) return "";
+      if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        *reason = "\"" + Utf8OfWide(std::wstring(temp, n)) + "\": " + LastErrorText();
+        return "";
+      }
     }
+    *reason = "\"" + Utf8OfWide(std::wstring(temp, n)) + "\": every name tried exists already";
     return "";
   }
 

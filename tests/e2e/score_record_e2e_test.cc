@@ -622,6 +622,7 @@ TEST(E2eRecord, ASignalWhileTheVerdictCannotBeWrittenEndsAGradedRunWith0) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      DefaultSignals();
       if (::dup2(out[1], 1) < 0 || ::chdir(work.c_str()) != 0) ::_exit(120);
       ::execl(grader.c_str(), grader.c_str(), "3", "Ion", static_cast<char*>(nullptr));
       ::_exit(121);

@@ -210,9 +210,16 @@ std::string FakeContestHost::LinkTarget(const std::string& path) {
   return node != nullptr && node->kind == EntryKind::Link ? node->bytes : "";
 }
 
-std::string FakeContestHost::MakeScratchDirectory() {
+std::string FakeContestHost::MakeScratchDirectory(std::string* reason) {
   const std::string path = "/tmp/scratch-" + std::to_string(++scratchesMade);
-  if (Fails(Op::MakeScratchDirectory, path) || Find(path) != nullptr) return "";
+  if (Fails(Op::MakeScratchDirectory, path)) {
+    *reason = "\"/tmp\": " + fault.reason;
+    return "";
+  }
+  if (Find(path) != nullptr) {
+    *reason = "\"/tmp\": File exists";
+    return "";
+  }
   nodes[path] = {EntryKind::Directory, ""};
   return path;
 }

@@ -106,7 +106,7 @@ class FakeContestHost final : public contest::ContestHost {
   contest::Done WriteFileWhole(const std::string& path, const std::string& bytes) override;
   contest::Done WriteRunFile(const std::string& path, const std::string& bytes) override;
   std::string LinkTarget(const std::string& path) override;
-  std::string MakeScratchDirectory() override;
+  std::string MakeScratchDirectory(std::string* reason) override;
   contest::Done AppendDurably(const std::string& path, const std::string& bytes) override;
   contest::RunOutcome Run(const contest::RunRequest& request) override;
   std::string AbsolutePath(const std::string& path) override;

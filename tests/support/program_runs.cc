@@ -60,6 +60,10 @@ void CloseFrom(int first) {
 
 }  // namespace
 
+void DefaultSignals() {
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) ::signal(signal, SIG_DFL);
+}
+
 pid_t StartProgram(const StartOptions& options) {
   // Everything the child needs is made before the fork: after it, only
   // calls that are safe in a child of a threaded process.
@@ -110,8 +114,10 @@ pid_t StartProgram(const StartOptions& options) {
     // program's handles.
     CloseFrom(3);
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    DefaultSignals();
     if (options.limit) {
       const rlimit value{options.limit->value, options.limit->value};
       if (setrlimit(options.limit->resource, &value) != 0) _exit(126);

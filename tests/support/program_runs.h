@@ -68,8 +68,15 @@ struct StartOptions {
 
 // Starts the program and returns its process number, or -1 (and a test
 // failure) when it cannot be forked. A child that cannot be set up ends
-// with 126, one whose program cannot be run with 127.
+// with 126, one whose program cannot be run with 127. The program starts
+// with the signals of DefaultSignals at their defaults.
 pid_t StartProgram(const StartOptions& options);
+
+// In a child between fork and exec: sets the signals that the tests send,
+// or that end a program writing to a closed pipe, to their defaults
+// (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE), whatever the tests were
+// started with: a background job ignores SIGINT and SIGQUIT, nohup SIGHUP.
+void DefaultSignals();
 
 // Whether the child has ended, without waiting for it: its wait status and
 // peak resident memory (KiB) are then set. A wait that fails counts as an
