@@ -205,7 +205,8 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   // The files that the runs are given live in the worker's spare directory
   // between contestants and are moved in and out, made afresh for each
   // contestant: each reference before the first run, from the bytes read at
-  // the check (a reference changed since is never seen), and each output,
+  // the check (a reference changed since is never seen), and written over
+  // again before its own run, and each output,
   // copied from the contest, just before its run. No run then makes or deletes
   // a file but its own verdict text: a file system that is slow to make a
   // file beside files just deleted (ext4) costs nothing more, and each
@@ -304,6 +305,17 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       return resultsFailed(output, away.reason);
     }
 
+    // The run's reference as the check read it, whatever an earlier run
+    // made of the copy (rewritten, removed, a directory put in its place):
+    // the first run's copy was just moved in.
+    if (t > 0) {
+      const std::string copy = work + "/" + test + ".OUT";
+      Done written = host.WriteRunFile(copy, plan.referenceBytes[t]);
+      if (!written && host.RemoveAll(copy)) {
+        written = host.WriteRunFile(copy, plan.referenceBytes[t]);
+      }
+      if (!written) return resultsFailed(copy, written.reason);
+    }
     // A score file or verdict text not read is the results directory's
     // failure; one not there holds nothing.
     const FileBytes scoresBefore = host.ReadWholeFile(score);
