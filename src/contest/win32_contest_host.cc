@@ -506,9 +506,20 @@ class Win32Host final : public ContestHost {
       outcome.end = RunOutcome::End::NotStarted;
       break;
     }
-    // What the grader started and left running ends with its run.
+    // What the grader started and left running ends with its run, before
+    // its files are read: no process of the job may break away from it,
+    // and the end of each one is waited for (the termination is only
+    // begun by the call), a few seconds at most.
     if (job != nullptr) {
       TerminateJobObject(job, 255);
+      JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+      for (int waited = 0; waited < 5000 &&
+                           QueryInformationJobObject(job, JobObjectBasicAccountingInformation,
+                                                     &accounting, sizeof accounting, nullptr) &&
+                           accounting.ActiveProcesses > 0;
+           ++waited) {
+        Sleep(1);
+      }
       CloseHandle(job);
     }
     CloseHandle(process.hProcess);
