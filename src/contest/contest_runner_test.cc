@@ -155,6 +155,7 @@ TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
     RunOutcome outcome;
     const char* lines;  // what the run appends to the score file
     const char* problem;
+    const char* printed = "";  // what it prints
   } cases[] = {
       {"two lines",
        {RunOutcome::End::Exited, 0, ""},
@@ -180,6 +181,18 @@ TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
        {RunOutcome::End::Exited, 0, ""},
        "x5\r\n",
        "A test 0: status 0, score line x5 is no number: no report"},
+      {"a verdict worth more than its test",
+       {RunOutcome::End::Exited, 0, ""},
+       "50\r\n",
+       "A test 0: status 0, score line 50 not counted: the verdict gives 50 points, and test 0 "
+       "is worth 15",
+       "CONCURENT: A\r\nTESTUL 0 CORECT - 50 puncte\r\n"},
+      {"another contestant's verdict",
+       {RunOutcome::End::Exited, 0, ""},
+       "15\r\n",
+       "A test 0: status 0, score line 15 not counted: the verdict names the contestant \"B\", "
+       "not \"A\"",
+       "CONCURENT: B\r\nTESTUL 0 CORECT - 15 puncte\r\n"},
   };
   for (const auto& c : cases) {
     FakeContestHost host;
@@ -188,9 +201,11 @@ TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
     host.PutFile("/c/contestants/A/0.out", "0\r\n");
     const RunOutcome outcome = c.outcome;
     const std::string lines = c.lines;
+    const std::string printed = c.printed;
     host.grader = [&](FakeContestHost& h, const RunRequest& r) {
       if (r.arguments[0] != "0" || r.arguments[1] != "A") return FakeContestHost::RealGrader(h, r);
       h.nodes[r.workingDirectory + "/PUNCTAJ.TXT"].bytes += lines;
+      h.nodes[r.outputPath].bytes = printed;
       return outcome;
     };
     EXPECT_EQ(Grade(host, {"ruv-grader", "/c", "r"}), kSomeRunNotGraded) << c.what;

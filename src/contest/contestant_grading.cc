@@ -109,8 +109,8 @@ struct RunReading {
   std::string problem;
 };
 
-RunReading ReadRun(int test, const RunOutcome& outcome, long linesBefore, const FileBytes& scores,
-                   const std::string& printedText, int timeLimitSeconds) {
+RunReading ReadRun(int test, const std::string& name, const RunOutcome& outcome, long linesBefore,
+                   const FileBytes& scores, const std::string& printedText, int timeLimitSeconds) {
   RunReading reading;
   TestResult& cell = reading.cell;
   cell.test = test;
@@ -142,11 +142,13 @@ RunReading ReadRun(int test, const RunOutcome& outcome, long linesBefore, const 
     reading.problem = "status 0, score line " + points + " is no number: " + shownReport;
     return reading;
   }
-  if (!VerdictOfOutput(printedText, cell.points, &cell.verdict)) {
+  std::string misfit;
+  if (!VerdictOfOutput(printedText, test, name, cell.points, &cell.verdict, &misfit)) {
     cell.points = 0;
     cell.verdict = Verdict::NotGraded;
-    cell.note = "unexpected output";
-    reading.problem = "status 0, score line " + points + " not counted: unexpected output";
+    cell.note = misfit.empty() ? "unexpected output" : "verdict does not fit";
+    reading.problem = "status 0, score line " + points +
+                      " not counted: " + (misfit.empty() ? "unexpected output" : misfit);
     return reading;
   }
   reading.graded = true;
@@ -155,26 +157,59 @@ RunReading ReadRun(int test, const RunOutcome& outcome, long linesBefore, const 
 
 }  // namespace
 
-bool VerdictOfOutput(const std::string& printed, int points, Verdict* verdict) {
+bool VerdictOfOutput(const std::string& printed, int test, const std::string& name, int points,
+                     Verdict* verdict, std::string* misfit) {
   const std::vector<std::string> lines = Lines(printed);
+  const std::string t = std::to_string(test);
+  const int worth = test >= 0 && test < kTestCount ? kTestPoints[test] : 0;
   const std::string p = std::to_string(points);
-  if (lines.size() == 1 && lines[0] == "Fisierul de iesire ruv.out  ABSENT! - 0 puncte" &&
-      points == 0) {
+  misfit->clear();
+  auto otherTest = [&](const std::string& shown) {
+    *misfit = "the verdict is of test " + ShownName(shown) + ", not of test " + t;
+  };
+  const char correctMiddle[] = " CORECT - ";
+  const char incorrectEnd[] = " INCORECT 0 puncte";
+  if (lines.size() == 1 && lines[0] == "Fisierul de iesire ruv.out  ABSENT! - 0 puncte") {
+    if (points != 0) *misfit = "the score line gives " + p + " points to an absent verdict";
     *verdict = Verdict::Absent;
-    return true;
-  }
-  if (lines.size() == 2 && StartsWith(lines[0], "CONCURENT: ") && StartsWith(lines[1], "TESTUL ") &&
-      lines[1].ends_with(" CORECT - " + p + " puncte")) {
+  } else if (const size_t middle = lines.size() == 2 ? lines[1].find(correctMiddle) : 0;
+             lines.size() == 2 && StartsWith(lines[0], "CONCURENT: ") &&
+             StartsWith(lines[1], "TESTUL ") && middle != std::string::npos &&
+             lines[1].ends_with(" puncte")) {
+    const std::string shownName = lines[0].substr(sizeof "CONCURENT: " - 1);
+    const std::string shownTest = lines[1].substr(7, middle - 7);
+    const size_t from = middle + sizeof correctMiddle - 1;
+    const std::string given = lines[1].substr(from, lines[1].size() - 7 - from);
+    if (shownTest != t) {
+      otherTest(shownTest);
+    } else if (shownName != name) {
+      *misfit =
+          "the verdict names the contestant \"" + ShownName(shownName) + "\", not \"" + name + "\"";
+    } else if (given != std::to_string(worth)) {
+      *misfit = "the verdict gives " + ShownName(given) + " points, and test " + t + " is worth " +
+                std::to_string(worth);
+    } else if (points != worth) {
+      *misfit = "the score line gives " + p + " points, and test " + t + " is worth " +
+                std::to_string(worth);
+    }
     *verdict = Verdict::Correct;
-    return true;
-  }
-  if (lines.size() == 3 && StartsWith(lines[0], "Test ") &&
-      lines[0].ends_with(" INCORECT 0 puncte") && StartsWith(lines[1], "Nr obtinut    Tu:") &&
-      StartsWith(lines[2], "              OK:") && points == 0) {
+  } else if (lines.size() == 3 && StartsWith(lines[0], "Test ") &&
+             lines[0].ends_with(incorrectEnd) && StartsWith(lines[1], "Nr obtinut    Tu:") &&
+             StartsWith(lines[2], "              OK:")) {
+    // "Test " and the end may overlap in a text too short to hold a test.
+    const size_t around = 5 + sizeof incorrectEnd - 1;
+    const std::string shownTest =
+        lines[0].size() < around ? "" : lines[0].substr(5, lines[0].size() - around);
+    if (shownTest != t) {
+      otherTest(shownTest);
+    } else if (points != 0) {
+      *misfit = "the score line gives " + p + " points to an incorrect verdict";
+    }
     *verdict = Verdict::Incorrect;
-    return true;
+  } else {
+    return false;
   }
-  return false;
+  return misfit->empty();
 }
 
 GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
@@ -333,7 +368,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       return resultsFailed(printed, printedFile.reason);
     }
     const RunReading reading =
-        ReadRun(t, outcome, before, scores, printedFile.bytes, settings.timeLimitSeconds);
+        ReadRun(t, name, outcome, before, scores, printedFile.bytes, settings.timeLimitSeconds);
     cell = reading.cell;
     if (!reading.graded) {
       // A run that did not count may have found the results' disk full, its
@@ -408,8 +443,9 @@ std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
     }
     ++checked;
     const FileBytes printed = host.ReadWholeFile(dir + "/" + test + ".txt");
-    const RunReading reading = ReadRun(t, outcome, 0, host.ReadWholeFile(dir + "/" + kScoreFile),
-                                       printed.bytes, settings.timeLimitSeconds);
+    const RunReading reading =
+        ReadRun(t, kCheckName, outcome, 0, host.ReadWholeFile(dir + "/" + kScoreFile),
+                printed.bytes, settings.timeLimitSeconds);
     if (reading.graded && reading.cell.verdict == Verdict::Correct) continue;
     if (outcome.end == RunOutcome::End::Exited && outcome.status == 106) {
       // Given the reference as the answer too, the grader reads no number

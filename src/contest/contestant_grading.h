@@ -59,8 +59,12 @@ std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
                                          const GradingSettings& settings,
                                          const std::string& scratch, bool* stopped);
 
-// The verdict of a run that counted, from what the grader printed; false
-// when it printed something else.
-bool VerdictOfOutput(const std::string& printed, int points, Verdict* verdict);
+// The verdict of a run that counted, from what the grader printed on the
+// contestant's test and the points its score line gave; false when it
+// printed something else. A verdict that does not fit the run (of another
+// test, naming another contestant, points the test is not worth by the
+// task's table) is none either: misfit then says why.
+bool VerdictOfOutput(const std::string& printed, int test, const std::string& name, int points,
+                     Verdict* verdict, std::string* misfit);
 
 }  // namespace ruv::contest
