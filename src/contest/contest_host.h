@@ -91,7 +91,8 @@ class ContestHost {
   virtual CopyResult CopyOneFile(const std::string& from, const std::string& to,
                                  bool followLinks) = 0;
   virtual Done MakeDirectory(const std::string& path) = 0;
-  // Renames a file within one file system, replacing what is at to.
+  // Renames a file within one file system, replacing what is at to; or a
+  // directory, to a name where nothing is.
   virtual Done RenameEntry(const std::string& from, const std::string& to) = 0;
   // Removes a file, or a directory with everything in it; true when nothing
   // is left at the path.

@@ -648,10 +648,34 @@ class PosixHost final : public ContestHost {
     return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
   }
 
+  // Named after the runner's process, so that what a runner killed at the
+  // check left (a process that is no more, of this user) is found and
+  // removed by the next one.
   std::string MakeScratchDirectory() override {
     const char* tmp = std::getenv("TMPDIR");
-    std::string path =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ruv-grade-contest.XXXXXX";
+    const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    const std::string prefix = "ruv-grade-contest.";
+    if (const auto entries = ListDirectory(dir)) {
+      for (const DirectoryEntry& e : *entries) {
+        if (e.kind != EntryKind::Directory || e.name.compare(0, prefix.size(), prefix) != 0) {
+          continue;
+        }
+        const std::string rest = e.name.substr(prefix.size());
+        const size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string::npos || dot > 9 ||
+            rest.find_first_not_of("0123456789") != dot) {
+          continue;
+        }
+        const pid_t owner = static_cast<pid_t>(std::atol(rest.substr(0, dot).c_str()));
+        struct stat st {};
+        const std::string path = dir + "/" + e.name;
+        if (owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH &&
+            lstat(path.c_str(), &st) == 0 && st.st_uid == geteuid()) {
+          RemoveAll(path);
+        }
+      }
+    }
+    std::string path = dir + "/" + prefix + std::to_string(getpid()) + ".XXXXXX";
     return mkdtemp(path.data()) != nullptr ? AbsolutePath(path) : std::string();
   }
 

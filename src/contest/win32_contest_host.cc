@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -271,7 +272,14 @@ class Win32Host final : public ContestHost {
   }
 
   Done RenameEntry(const std::string& from, const std::string& to) override {
-    return MoveFileExW(Native(from).c_str(), Native(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+    // A directory is moved without replacing, which Windows refuses for
+    // one; nothing is at to then.
+    const std::wstring source = Native(from);
+    const DWORD attributes = GetFileAttributesW(source.c_str());
+    const bool directory =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return MoveFileExW(source.c_str(), Native(to).c_str(),
+                       directory ? 0 : MOVEFILE_REPLACE_EXISTING)
                ? Done::Yes()
                : Failed();
   }
@@ -378,6 +386,34 @@ class Win32Host final : public ContestHost {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
     if (n == 0 || n > MAX_PATH) return "";
+    // What a runner ended at the check left (its process no more) is
+    // removed first.
+    const std::wstring prefix = L"ruv-grade-contest.";
+    if (const auto entries = ListDirectory(Utf8OfWide(std::wstring(temp, n)))) {
+      for (const DirectoryEntry& e : *entries) {
+        const std::wstring name = WideOfUtf8(e.name);
+        if (e.kind != EntryKind::Directory || name.compare(0, prefix.size(), prefix) != 0) {
+          continue;
+        }
+        const std::wstring rest = name.substr(prefix.size());
+        const size_t dot = rest.find(L'.');
+        if (dot == 0 || dot == std::wstring::npos || dot > 9 ||
+            rest.find_first_not_of(L"0123456789") != dot) {
+          continue;
+        }
+        const DWORD owner =
+            static_cast<DWORD>(std::wcstoul(rest.substr(0, dot).c_str(), nullptr, 10));
+        if (owner == GetCurrentProcessId()) continue;
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, owner);
+        if (process != nullptr) {
+          CloseHandle(process);
+          continue;
+        }
+        if (GetLastError() == ERROR_INVALID_PARAMETER) {
+          RemoveAll(Utf8OfWide(std::wstring(temp, n) + name));
+        }
+      }
+    }
     static std::atomic<unsigned> made{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::wstring path = std::wstring(temp, n) + L"ruv-grade-contest." +

@@ -162,6 +162,19 @@ const Case kCases[] = {
        }
        return ExpectRead(host.ReadWholeFile(dir + "/b"), "new");
      }},
+    {"a directory renamed, with what it holds", false,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
+       if (!host.MakeDirectory(dir + "/a") || !host.WriteFileWhole(dir + "/a/f", "x")) {
+         return std::string("the directory was not made");
+       }
+       if (const Done done = host.RenameEntry(dir + "/a", dir + "/b"); !done) {
+         return "RenameEntry failed: " + done.reason;
+       }
+       if (host.KindOf(dir + "/a", false) != EntryKind::Missing) {
+         return std::string("the directory is still at its old name");
+       }
+       return ExpectRead(host.ReadWholeFile(dir + "/b/f"), "x");
+     }},
     {"a copy over a longer file", false,
      [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
        if (!host.WriteFileWhole(dir + "/a", "short") ||

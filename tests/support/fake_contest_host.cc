@@ -152,9 +152,23 @@ Done FakeContestHost::MakeDirectory(const std::string& path) {
 Done FakeContestHost::RenameEntry(const std::string& from, const std::string& to) {
   if (Fails(Op::RenameEntry, to)) return Done::No(fault.reason);
   const FakeNode* node = Find(from);
-  if (node == nullptr || node->kind == EntryKind::Directory ||
-      KindOfNode(ParentOf(to)) != EntryKind::Directory) {
+  if (node == nullptr || KindOfNode(ParentOf(to)) != EntryKind::Directory) {
     return Done::No("No such file or directory");
+  }
+  if (node->kind == EntryKind::Directory) {
+    // A directory moves with everything in it, to where nothing is.
+    if (Find(to) != nullptr) return Done::No("Directory not empty");
+    std::map<std::string, FakeNode> moved;
+    for (auto it = nodes.begin(); it != nodes.end();) {
+      if (it->first == from || it->first.compare(0, from.size() + 1, from + "/") == 0) {
+        moved[to + it->first.substr(from.size())] = it->second;
+        it = nodes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    nodes.insert(moved.begin(), moved.end());
+    return Done::Yes();
   }
   const FakeNode moved = *node;
   nodes.erase(from);
