@@ -51,8 +51,14 @@ struct CopyResult {
     // reason is its.
     NotWritten,
   };
+  CopyResult() = default;
+  CopyResult(End e, std::string why, std::string read = "")
+      : end(e), reason(std::move(why)), sum(std::move(read)) {}
   End end = NotRead;
   std::string reason;  // when neither copied, nor a link, nor no regular file
+  // When copied (or summed): a check sum of what was read, as hexadecimal
+  // digits; the same for a file unchanged between two reads on one host.
+  std::string sum;
 };
 
 struct RunRequest {
@@ -90,6 +96,10 @@ class ContestHost {
   // says which side failed: the source read, or the destination written.
   virtual CopyResult CopyOneFile(const std::string& from, const std::string& to,
                                  bool followLinks) = 0;
+  // A check sum of what a regular file holds, as CopyOneFile gives it for
+  // its copy, with a link never followed: Copied with the sum, else Link,
+  // NotRegular, or NotRead with the reason (nothing there among them).
+  virtual CopyResult SumOfFile(const std::string& path) = 0;
   virtual Done MakeDirectory(const std::string& path) = 0;
   // Renames a file within one file system, replacing what is at to; or a
   // directory, to a name where nothing is.

@@ -343,17 +343,21 @@ void CheckResults(ContestHost& host, const Options& options, const Places& place
   }
   const FileBytes log = resultsKind == EntryKind::Directory ? host.ReadWholeFile(places.logPath)
                                                             : FileBytes{FileBytes::Missing, "", ""};
-  bool fromOlderRunner = false;
+  OlderLog older = OlderLog::None;
   const std::optional<LogHeading> begun =
-      log.status == FileBytes::Read ? ReadLogHeading(log.bytes, &fromOlderRunner) : std::nullopt;
+      log.status == FileBytes::Read ? ReadLogHeading(log.bytes, &older) : std::nullopt;
   if (log.status == FileBytes::Failed) {
     plan->faults.push_back(shown + "its " + kGradedLogName + " cannot be read: " + log.reason);
   } else if (!begun) {
     plan->faults.push_back(
-        shown + (fromOlderRunner
+        shown + (older == OlderLog::WithoutGrader
                      ? "was graded by an older ruv-grade-contest, whose graded.log names "
                        "neither the grader nor when the grading began, so it cannot be "
                        "graded on; grade anew into another directory"
+                 : older == OlderLog::WithoutTimeLimit
+                     ? "was graded by an older ruv-grade-contest, whose graded.log keeps "
+                       "neither the time limit nor what each contestant was graded from, so it "
+                       "cannot be graded on; grade anew into another directory"
                      : "holds no results of this program to resume"));
   } else if (begun->contestSum != heading->contestSum) {
     plan->faults.push_back(
@@ -365,6 +369,13 @@ void CheckResults(ContestHost& host, const Options& options, const Places& place
                            "\", or with one changed since, so it cannot be graded on with \"" +
                            heading->grader +
                            "\"; resume with that grader, or grade anew into another directory");
+  } else if (begun->timeLimitSeconds != heading->timeLimitSeconds) {
+    const std::string then = std::to_string(begun->timeLimitSeconds);
+    plan->faults.push_back(shown + "was graded with --time-limit " + then + ", not " +
+                           std::to_string(heading->timeLimitSeconds) +
+                           ", which changes what a run comes to, so it cannot be graded on; "
+                           "resume with --time-limit " +
+                           then + ", or grade anew into another directory");
   } else {
     heading->began = begun->began;
     *logged = ReadGradedLog(log.bytes);
@@ -753,6 +764,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   LogHeading heading;
   heading.contestSum = CheckSum(ContestIdentity(plan, places.contest));
   heading.grader = places.grader;
+  heading.timeLimitSeconds = options.timeLimitSeconds;
   std::string fault;
   heading.began = GradingBegins(host, &fault);
   if (!fault.empty()) plan.faults.push_back(fault);
@@ -772,13 +784,19 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   const std::string headingLine = LogHeadingLine(heading);
   if (!MakeResults(host, places, headingLine)) return kCannotGrade;
 
+  // A contestant graded before is kept while its outputs are what it was
+  // graded from; one whose outputs changed since is graded again.
   Slots done(plan.contestants.size());
   for (size_t i = 0; i < done.size(); ++i) {
     for (GradedContestant& g : logged) {
-      if (g.result.name == plan.contestants[i].name) {
+      if (g.result.name != plan.contestants[i].name) continue;
+      if (OutputsSum(host, plan.contestants[i]) == g.outputsSum) {
         done[i] = std::make_unique<GradedContestant>(std::move(g));
-        break;
+      } else {
+        host.WriteOutput(g.result.name +
+                         ": its outputs changed since it was graded; graded again\n");
       }
+      break;
     }
   }
   ResultsFailure failure;

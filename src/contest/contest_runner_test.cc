@@ -118,6 +118,30 @@ TEST(ContestRunner, AResumedContestEndsWithTheFilesOfOneNeverInterrupted) {
   }
 }
 
+TEST(ContestRunner, AResumeGradesAgainAContestantWhoseOutputsChangedAndRefusesAnotherTimeLimit) {
+  FakeContestHost host;
+  PutContest(host);
+  ASSERT_EQ(Grade(host, {"ruv-grader", "/c", "r"}), kEveryRunGraded) << host.error;
+  host.PutFile("/c/contestants/bob/1.out", "1\r\n");
+  host.output.clear();
+  ASSERT_EQ(Grade(host, {"--resume", "ruv-grader", "/c", "r"}), kEveryRunGraded) << host.error;
+  EXPECT_NE(host.output.find("bob: its outputs changed since it was graded; graded again\n"),
+            std::string::npos)
+      << host.output;
+  EXPECT_EQ(host.output.find("Ana: its outputs"), std::string::npos) << host.output;
+  FakeContestHost fresh;
+  PutContest(fresh);
+  fresh.PutFile("/c/contestants/bob/1.out", "1\r\n");
+  ASSERT_EQ(Grade(fresh, {"ruv-grader", "/c", "r"}), kEveryRunGraded) << fresh.error;
+  EXPECT_EQ(FilesUnder(host, "/home/r"), FilesUnder(fresh, "/home/r"));
+
+  const auto before = FilesUnder(host, "/home/r");
+  EXPECT_EQ(Grade(host, {"--resume", "--time-limit", "5", "ruv-grader", "/c", "r"}), kCannotGrade);
+  EXPECT_NE(host.error.find("was graded with --time-limit 60, not 5"), std::string::npos)
+      << host.error;
+  EXPECT_EQ(FilesUnder(host, "/home/r"), before);
+}
+
 TEST(ContestRunner, AResumeIntoTheResultsOfAnotherOrAChangedContestIsRefused) {
   const struct {
     const char* what;
@@ -566,7 +590,7 @@ TEST(ContestRunner, TheLogKeepsWhenTheGradingBegan) {
     EXPECT_EQ(Grade(host, {"--resume", "ruv-grader", "/c", "r"}), kEveryRunGraded) << host.error;
     const std::string log = host.Find("/home/r/graded.log")->bytes;
     EXPECT_EQ(log.substr(0, log.find('\n')).substr(log.find("\tbegan\t")),
-              std::string("\tbegan\t") + c.began);
+              std::string("\tbegan\t") + c.began + "\ttime-limit\t60");
   }
   for (const char* bad : {"", "-1", "1e9", "253402300800", " 5"}) {
     FakeContestHost host;

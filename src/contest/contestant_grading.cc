@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "contest/graded_log.h"
 #include "contest/whole_number.h"
 
 namespace ruv::contest {
@@ -155,7 +156,41 @@ RunReading ReadRun(int test, const std::string& name, const RunOutcome& outcome,
   return reading;
 }
 
+// What a test's output is, for the check sum of what a contestant was
+// graded from: the sum of the bytes read, else how it was none.
+std::string OutputEntry(const PlannedOutput& planned, const CopyResult* read) {
+  if (planned.name.empty()) return "none";
+  if (planned.kind == EntryKind::Link) return "link";
+  if (planned.kind != EntryKind::Regular) return "other";
+  switch (read->end) {
+    case CopyResult::Copied: return read->sum;
+    case CopyResult::Link: return "link";
+    case CopyResult::NotRegular: return "other";
+    case CopyResult::NotRead:
+    case CopyResult::NotWritten: break;
+  }
+  return "unread";
+}
+
+std::string SumOfEntries(const std::vector<std::string>& entries) {
+  std::string all;
+  for (const std::string& e : entries) all += e + ";";
+  return CheckSum(all);
+}
+
 }  // namespace
+
+std::string OutputsSum(ContestHost& host, const PlannedContestant& contestant) {
+  std::vector<std::string> entries;
+  for (int t = 0; t < kTestCount; ++t) {
+    const PlannedOutput& planned = contestant.outputs[t];
+    const bool regular = !planned.name.empty() && planned.kind == EntryKind::Regular;
+    const CopyResult read =
+        regular ? host.SumOfFile(contestant.directory + "/" + planned.name) : CopyResult{};
+    entries.push_back(OutputEntry(planned, &read));
+  }
+  return SumOfEntries(entries);
+}
 
 bool VerdictOfOutput(const std::string& printed, int test, const std::string& name, int points,
                      Verdict* verdict, std::string* misfit) {
@@ -273,6 +308,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     }
   }
 
+  std::vector<std::string> entries;
   for (int t = 0; t < kTestCount; ++t) {
     if (host.Interrupted() || settings.halted()) {
       takeBackEverything();
@@ -297,6 +333,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     bool denied = false;
     bool given = false;
     const PlannedOutput& planned = contestant.outputs[t];
+    CopyResult copy;
     if (!planned.name.empty()) {
       std::string why;
       if (planned.kind == EntryKind::Link) {
@@ -309,8 +346,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         // output when there is one, else into the spare file, moved in.
         const bool there = host.KindOf(output, false) == EntryKind::Regular;
         const std::string into = there ? output : spareOutput;
-        const CopyResult copy =
-            host.CopyOneFile(contestant.directory + "/" + planned.name, into, false);
+        copy = host.CopyOneFile(contestant.directory + "/" + planned.name, into, false);
         switch (copy.end) {
           case CopyResult::Copied: given = true; break;
           case CopyResult::Link: why = "the output is a link"; break;
@@ -324,6 +360,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
           }
         }
         if (why.empty() && !given) {
+          entries.push_back(OutputEntry(planned, &copy));
           TakeBack(host, output, spareOutput);
           notGraded("output not read", "not graded: the output could not be read: " + copy.reason);
           continue;
@@ -335,6 +372,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         denied = true;
       }
     }
+    entries.push_back(OutputEntry(planned, &copy));
     // The last test's output, left there, would be graded for this one.
     if (const Done away = given ? Done::Yes() : TakeBack(host, output, spareOutput); !away) {
       return resultsFailed(output, away.reason);
@@ -344,12 +382,12 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     // made of the copy (rewritten, removed, a directory put in its place):
     // the first run's copy was just moved in.
     if (t > 0) {
-      const std::string copy = work + "/" + test + ".OUT";
-      Done written = host.WriteRunFile(copy, plan.referenceBytes[t]);
-      if (!written && host.RemoveAll(copy)) {
-        written = host.WriteRunFile(copy, plan.referenceBytes[t]);
+      const std::string reference = work + "/" + test + ".OUT";
+      Done written = host.WriteRunFile(reference, plan.referenceBytes[t]);
+      if (!written && host.RemoveAll(reference)) {
+        written = host.WriteRunFile(reference, plan.referenceBytes[t]);
       }
-      if (!written) return resultsFailed(copy, written.reason);
+      if (!written) return resultsFailed(reference, written.reason);
     }
     // A score file or verdict text not read is the results directory's
     // failure; one not there holds nothing.
@@ -387,6 +425,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   }
   if (const std::string left = takeBackEverything(); !left.empty()) return failed("", left);
   if (!result.complete) result.total = 0;
+  graded.outputsSum = SumOfEntries(entries);
   return graded;
 }
 

@@ -36,6 +36,9 @@ struct GradedContestant {
   // Grading stopped at an interrupt, or as the results directory failed,
   // before every test was run.
   bool stopped = false;
+  // A check sum of what the contestant was graded from: each output as its
+  // run was given it (its bytes), or how it was none (OutputsSum).
+  std::string outputsSum;
   // Writing into the results directory failed (a full disk, a disk made
   // read-only): the file and the system's reason. The grading stopped
   // there, and what it came to is not to be kept.
@@ -48,6 +51,10 @@ struct GradedContestant {
 GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
                                  const PlannedContestant& contestant, const std::string& work,
                                  const GradingSettings& settings);
+
+// The check sum that a grading of the contestant now would keep as its
+// outputsSum, the outputs read as they are.
+std::string OutputsSum(ContestHost& host, const PlannedContestant& contestant);
 
 // The check of the references before the first run: reads each reference
 // of the plan once into its referenceBytes, grades it against itself (as

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,16 +148,40 @@ bool WriteAllAt(int fd, const char* data, size_t size, off_t at) {
 CopyResult NotRead() { return {CopyResult::NotRead, Reason(errno)}; }
 CopyResult NotWritten() { return {CopyResult::NotWritten, Reason(errno)}; }
 
-// Copies in's bytes from at to end into out at the same place.
-CopyResult CopyRange(int in, int out, off_t at, off_t end) {
+// A check sum of what a copy reads (64-bit FNV-1a): its bytes, the place
+// of each part of a file with holes, and its length.
+struct Summing {
+  uint64_t value = 14695981039346656037ull;
+  void Mix(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      value ^= static_cast<unsigned char>(data[i]);
+      value *= 1099511628211ull;
+    }
+  }
+  void MixNumber(long long n) {
+    const std::string text = std::to_string(n) + ";";
+    Mix(text.data(), text.size());
+  }
+  std::string Hex() const {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(value));
+    return hex;
+  }
+};
+
+// Copies in's bytes from at to end into out at the same place (out -1:
+// summed alone).
+CopyResult CopyRange(int in, int out, off_t at, off_t end, Summing* sum) {
   char buffer[65536];
+  sum->MixNumber(at);
   while (at < end) {
     const size_t want = static_cast<size_t>(std::min<off_t>(end - at, sizeof buffer));
     const ssize_t n = pread(in, buffer, want, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return NotRead();
     if (n == 0) break;  // cut short meanwhile
-    if (!WriteAllAt(out, buffer, static_cast<size_t>(n), at)) return NotWritten();
+    sum->Mix(buffer, static_cast<size_t>(n));
+    if (out >= 0 && !WriteAllAt(out, buffer, static_cast<size_t>(n), at)) return NotWritten();
     at += n;
   }
   return {CopyResult::Copied, ""};
@@ -169,23 +194,28 @@ CopyResult CopyRange(int in, int out, off_t at, off_t end) {
 // in holds data, its holes kept holes, so that an output of gigabytes of
 // nothing costs the results what it holds.
 CopyResult CopyData(int in, int out, const struct stat& from, off_t* copied) {
+  Summing sum;
+  auto copiedWithSum = [&] {
+    sum.MixNumber(*copied);
+    return CopyResult{CopyResult::Copied, "", sum.Hex()};
+  };
   if (from.st_blocks * 512 < from.st_size) {
     off_t data = lseek(in, 0, SEEK_DATA);
     if (data >= 0 || errno == ENXIO) {
-      if (ftruncate(out, 0) != 0) return NotWritten();
+      if (out >= 0 && ftruncate(out, 0) != 0) return NotWritten();
       off_t end = 0;
       for (; data >= 0; data = lseek(in, end, SEEK_DATA)) {
         end = lseek(in, data, SEEK_HOLE);
         if (end < 0) return NotRead();
-        const CopyResult part = CopyRange(in, out, data, end);
+        const CopyResult part = CopyRange(in, out, data, end, &sum);
         if (part.end != CopyResult::Copied) return part;
       }
       if (errno != ENXIO) return NotRead();
       const off_t size = lseek(in, 0, SEEK_END);
       if (size < 0) return NotRead();
-      if (size > end && ftruncate(out, size) != 0) return NotWritten();
+      if (out >= 0 && size > end && ftruncate(out, size) != 0) return NotWritten();
       *copied = std::max(size, end);
-      return {CopyResult::Copied, ""};
+      return copiedWithSum();
     }
     // No holes told apart here: every byte is copied.
     if (lseek(in, 0, SEEK_SET) != 0) return NotRead();
@@ -195,8 +225,9 @@ CopyResult CopyData(int in, int out, const struct stat& from, off_t* copied) {
     const ssize_t n = read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return NotRead();
-    if (n == 0) return {CopyResult::Copied, ""};
-    if (!WriteAll(out, buffer, static_cast<size_t>(n))) return NotWritten();
+    if (n == 0) return copiedWithSum();
+    sum.Mix(buffer, static_cast<size_t>(n));
+    if (out >= 0 && !WriteAll(out, buffer, static_cast<size_t>(n))) return NotWritten();
     *copied += n;
   }
 }
@@ -544,17 +575,18 @@ class PosixHost final : public ContestHost {
       Close(in);
       return {CopyResult::NotRegular, ""};
     }
-    const int out = OpenToWrite(to);
+    // No destination: the file is summed alone.
+    const int out = to.empty() ? -1 : OpenToWrite(to);
     CopyResult result{CopyResult::Copied, ""};
     off_t copied = 0;
-    if (out < 0) {
+    if (out < 0 && !to.empty()) {
       result = NotWritten();
     } else {
       result = CopyData(in, out, st, &copied);
     }
     // What is left of a longer file that was there is cut off.
     struct stat written {};
-    if (result.end == CopyResult::Copied &&
+    if (out >= 0 && result.end == CopyResult::Copied &&
         (fstat(out, &written) != 0 || (written.st_size > copied && ftruncate(out, copied) != 0))) {
       result = {CopyResult::NotWritten, Reason(errno)};
     }
@@ -563,6 +595,11 @@ class PosixHost final : public ContestHost {
       result = {CopyResult::NotWritten, Reason(errno)};
     }
     return result;
+  }
+
+  CopyResult SumOfFile(const std::string& path) override {
+    if (path.empty()) return {CopyResult::NotRead, Reason(ENOENT)};
+    return CopyOneFile(path, "", false);
   }
 
   Done MakeDirectory(const std::string& path) override {

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -248,9 +249,14 @@ class Win32Host final : public ContestHost {
       CloseHandle(in);
       return {CopyResult::NotRegular, ""};
     }
-    HANDLE out = CreateAnew(Native(to), nullptr, 0);
+    // No destination: the file is summed alone.
+    HANDLE out = to.empty() ? INVALID_HANDLE_VALUE : CreateAnew(Native(to), nullptr, 0);
     CopyResult result{CopyResult::Copied, ""};
-    if (out == INVALID_HANDLE_VALUE) result = {CopyResult::NotWritten, LastErrorText()};
+    if (out == INVALID_HANDLE_VALUE && !to.empty()) {
+      result = {CopyResult::NotWritten, LastErrorText()};
+    }
+    // A check sum of the bytes read (64-bit FNV-1a), then of their count.
+    unsigned long long sum = 14695981039346656037ull, count = 0;
     std::vector<char> buffer(1 << 18);
     while (result.end == CopyResult::Copied) {
       DWORD n = 0;
@@ -258,7 +264,23 @@ class Win32Host final : public ContestHost {
         result = {CopyResult::NotRead, LastErrorText()};
       }
       if (result.end != CopyResult::Copied || n == 0) break;
-      if (!WriteAll(out, buffer.data(), n)) result = {CopyResult::NotWritten, LastErrorText()};
+      for (DWORD i = 0; i < n; ++i) {
+        sum ^= static_cast<unsigned char>(buffer[i]);
+        sum *= 1099511628211ull;
+      }
+      count += n;
+      if (out != INVALID_HANDLE_VALUE && !WriteAll(out, buffer.data(), n)) {
+        result = {CopyResult::NotWritten, LastErrorText()};
+      }
+    }
+    if (result.end == CopyResult::Copied) {
+      for (char c : std::to_string(count) + ";") {
+        sum ^= static_cast<unsigned char>(c);
+        sum *= 1099511628211ull;
+      }
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llx", sum);
+      result.sum = hex;
     }
     CloseHandle(in);
     if (out != INVALID_HANDLE_VALUE && !CloseHandle(out) && result.end == CopyResult::Copied) {
@@ -269,6 +291,11 @@ class Win32Host final : public ContestHost {
 
   Done MakeDirectory(const std::string& path) override {
     return CreateDirectoryW(Native(path).c_str(), nullptr) ? Done::Yes() : Failed();
+  }
+
+  CopyResult SumOfFile(const std::string& path) override {
+    if (path.empty()) return {CopyResult::NotRead, "no file named"};
+    return CopyOneFile(path, "", false);
   }
 
   Done RenameEntry(const std::string& from, const std::string& to) override {

@@ -1,6 +1,8 @@
 // The contest runner's in-memory host.
 #include "support/fake_contest_host.h"
 
+#include "contest/graded_log.h"
+
 namespace ruv::testing {
 
 using contest::CopyResult;
@@ -32,6 +34,7 @@ const char* FakeContestHost::NameOf(Op op) {
     case Op::KindOf: return "KindOf";
     case Op::ListDirectory: return "ListDirectory";
     case Op::CopyOneFile: return "CopyOneFile";
+    case Op::SumOfFile: return "SumOfFile";
     case Op::MakeDirectory: return "MakeDirectory";
     case Op::RenameEntry: return "RenameEntry";
     case Op::RemoveAll: return "RemoveAll";
@@ -136,7 +139,16 @@ CopyResult FakeContestHost::CopyOneFile(const std::string& from, const std::stri
   const std::string bytes = node->bytes;
   nodes[to] = {EntryKind::Regular, bytes};
   otherWrites.push_back(to);
-  return {CopyResult::Copied, ""};
+  return {CopyResult::Copied, "", contest::CheckSum(bytes)};
+}
+
+CopyResult FakeContestHost::SumOfFile(const std::string& path) {
+  if (Fails(Op::SumOfFile, path)) return {CopyResult::NotRead, fault.reason};
+  const FakeNode* node = Find(path);
+  if (node == nullptr) return {CopyResult::NotRead, "No such file or directory"};
+  if (node->kind == EntryKind::Link) return {CopyResult::Link, ""};
+  if (node->kind != EntryKind::Regular) return {CopyResult::NotRegular, ""};
+  return {CopyResult::Copied, "", contest::CheckSum(node->bytes)};
 }
 
 Done FakeContestHost::MakeDirectory(const std::string& path) {
