@@ -128,7 +128,9 @@ class ContestHost {
   // Makes a new empty directory among the system's temporary files, for
   // runs outside the contest and its results; empty when none can be made.
   virtual std::string MakeScratchDirectory() = 0;
-  // Runs a program to its end (or its time limit) with standard input empty.
+  // Runs a program to its end (or its time limit) with standard input empty;
+  // returns once every process it left behind (whatever group or session)
+  // has ended too, so that nothing of the run changes its files after.
   virtual RunOutcome Run(const RunRequest& request) = 0;
 
   // The path made absolute against the current directory.
