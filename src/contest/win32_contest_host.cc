@@ -576,11 +576,11 @@ class Win32Host final : public ContestHost {
     if (job != nullptr) {
       TerminateJobObject(job, 255);
       JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-      for (int waited = 0; waited < 5000 &&
-                           QueryInformationJobObject(job, JobObjectBasicAccountingInformation,
-                                                     &accounting, sizeof accounting, nullptr) &&
-                           accounting.ActiveProcesses > 0;
-           ++waited) {
+      const ULONGLONG ending = GetTickCount64();
+      while (GetTickCount64() - ending < 5000 &&
+             QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof accounting, nullptr) &&
+             accounting.ActiveProcesses > 0) {
         Sleep(1);
       }
       CloseHandle(job);
