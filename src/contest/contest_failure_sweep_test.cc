@@ -2,7 +2,8 @@
 // small contest: the results are never final and wrong. Either they are a
 // clean run's, or the runner refused with 2 and said why; and then every
 // sheet it left is a clean run's or marked interrupted, and a resume with
-// the fault gone gives a clean run's files.
+// the fault gone gives a clean run's files; with no results directory left
+// (never one half made), a new grading with the fault gone does.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -79,15 +80,6 @@ Clean CleanRun() {
   return clean;
 }
 
-// The one exception, when the results directory is made but its log cannot
-// be begun, and the directory cannot be removed again either: it holds no
-// log and no sheet (a resume refuses it), and the runner said to remove it.
-bool BegunButNeverLogged(const FakeContestHost& host, int status, const Tree& got) {
-  return status == kCannotGrade && got.count(std::string(kResults) + "/graded.log") == 0 &&
-         got.count(std::string(kResults) + "/scores.csv") == 0 &&
-         host.error.find("could not be removed again: remove it") != std::string::npos;
-}
-
 // Whether the call changes or reads what is in the results directory, and
 // so has a reason of the system's to tell when it fails.
 bool ResultsCall(const FakeContestHost::Call& call) {
@@ -101,7 +93,6 @@ std::string Judge(FakeContestHost& host, int status, const Clean& clean,
                   const FakeContestHost::Call& failing) {
   const Tree got = ResultsOf(host);
   if (status == clean.status && got == clean.tree) return "";
-  if (BegunButNeverLogged(host, status, got)) return "";
   if (status != kCannotGrade) {
     return "ended " + std::to_string(status) + " with other results than a clean run:\n" +
            Differences(got, clean.tree);
@@ -117,9 +108,21 @@ std::string Judge(FakeContestHost& host, int status, const Clean& clean,
       return std::string(sheet) + " is neither a clean run's nor marked interrupted";
     }
   }
-  if (got.empty()) return "";  // refused, nothing written
   host.fault = {};
   host.error.clear();
+  if (got.empty()) {
+    // Refused with no results directory: whatever was begun of one (under
+    // the name it is made under) is taken by the next grading.
+    const int anew = RunContest(host, kArguments);
+    if (anew != clean.status || ResultsOf(host) != clean.tree) {
+      return "graded anew with room, ended " + std::to_string(anew) + " (" + host.error +
+             ") with other results than a clean run:\n" + Differences(ResultsOf(host), clean.tree);
+    }
+    if (host.KindOfNode(std::string(kResults) + ".part") != EntryKind::Missing) {
+      return "graded anew with room, left the results directory's making name";
+    }
+    return "";
+  }
   std::vector<std::string> resume = kArguments;
   resume.insert(resume.begin(), "--resume");
   const int again = RunContest(host, resume);

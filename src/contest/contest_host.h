@@ -51,8 +51,14 @@ struct CopyResult {
     // reason is its.
     NotWritten,
   };
+  CopyResult() = default;
+  CopyResult(End e, std::string why, std::string read = "")
+      : end(e), reason(std::move(why)), sum(std::move(read)) {}
   End end = NotRead;
   std::string reason;  // when neither copied, nor a link, nor no regular file
+  // When copied (or summed): a check sum of what was read, as hexadecimal
+  // digits; the same for a file unchanged between two reads on one host.
+  std::string sum;
 };
 
 struct RunRequest {
@@ -90,8 +96,13 @@ class ContestHost {
   // says which side failed: the source read, or the destination written.
   virtual CopyResult CopyOneFile(const std::string& from, const std::string& to,
                                  bool followLinks) = 0;
+  // A check sum of what a regular file holds, as CopyOneFile gives it for
+  // its copy, with a link never followed: Copied with the sum, else Link,
+  // NotRegular, or NotRead with the reason (nothing there among them).
+  virtual CopyResult SumOfFile(const std::string& path) = 0;
   virtual Done MakeDirectory(const std::string& path) = 0;
-  // Renames a file within one file system, replacing what is at to.
+  // Renames a file within one file system, replacing what is at to; or a
+  // directory, to a name where nothing is.
   virtual Done RenameEntry(const std::string& from, const std::string& to) = 0;
   // Removes a file, or a directory with everything in it; done when nothing
   // is left at the path, else the reason of the first removal that failed.
@@ -119,7 +130,9 @@ class ContestHost {
   // can be made, with *reason then naming where it was to be made and the
   // system's reason.
   virtual std::string MakeScratchDirectory(std::string* reason) = 0;
-  // Runs a program to its end (or its time limit) with standard input empty.
+  // Runs a program to its end (or its time limit) with standard input empty;
+  // returns once every process it left behind (whatever group or session)
+  // has ended too, so that nothing of the run changes its files after.
   virtual RunOutcome Run(const RunRequest& request) = 0;
 
   // The path made absolute against the current directory.

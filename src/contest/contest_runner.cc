@@ -350,17 +350,21 @@ void CheckResults(ContestHost& host, const Options& options, const Places& place
   }
   const FileBytes log = resultsKind == EntryKind::Directory ? host.ReadWholeFile(places.logPath)
                                                             : FileBytes{FileBytes::Missing, "", ""};
-  bool fromOlderRunner = false;
+  OlderLog older = OlderLog::None;
   const std::optional<LogHeading> begun =
-      log.status == FileBytes::Read ? ReadLogHeading(log.bytes, &fromOlderRunner) : std::nullopt;
+      log.status == FileBytes::Read ? ReadLogHeading(log.bytes, &older) : std::nullopt;
   if (log.status == FileBytes::Failed) {
     plan->faults.push_back(shown + "its " + kGradedLogName + " cannot be read: " + log.reason);
   } else if (!begun) {
     plan->faults.push_back(
-        shown + (fromOlderRunner
+        shown + (older == OlderLog::WithoutGrader
                      ? "was graded by an older ruv-grade-contest, whose graded.log names "
                        "neither the grader nor when the grading began, so it cannot be "
                        "graded on; grade anew into another directory"
+                 : older == OlderLog::WithoutTimeLimit
+                     ? "was graded by an older ruv-grade-contest, whose graded.log keeps "
+                       "neither the time limit nor what each contestant was graded from, so it "
+                       "cannot be graded on; grade anew into another directory"
                      : "holds no results of this program to resume"));
   } else if (begun->contestSum != heading->contestSum) {
     plan->faults.push_back(
@@ -372,6 +376,13 @@ void CheckResults(ContestHost& host, const Options& options, const Places& place
                            "\", or with one changed since, so it cannot be graded on with \"" +
                            heading->grader +
                            "\"; resume with that grader, or grade anew into another directory");
+  } else if (begun->timeLimitSeconds != heading->timeLimitSeconds) {
+    const std::string then = std::to_string(begun->timeLimitSeconds);
+    plan->faults.push_back(shown + "was graded with --time-limit " + then + ", not " +
+                           std::to_string(heading->timeLimitSeconds) +
+                           ", which changes what a run comes to, so it cannot be graded on; "
+                           "resume with --time-limit " +
+                           then + ", or grade anew into another directory");
   } else {
     heading->began = begun->began;
     *logged = ReadGradedLog(log.bytes);
@@ -430,10 +441,36 @@ void ReportFaults(ContestHost& host, const std::vector<std::string>& faults) {
   host.WriteError(text);
 }
 
+// What a new results directory is made under, beside its place, before it
+// is renamed into place whole: its contestants' directory and its log's
+// heading in it, so that a kill never leaves a results directory that
+// neither a resume nor a new grading takes.
+std::string MakingName(const std::string& results) { return results + ".part"; }
+
+// Whether a directory made under the making name holds nothing but what the
+// runner puts there before the rename (an empty contestants' directory, a
+// log), so that it is what a runner killed there left.
+bool IsLeftMaking(ContestHost& host, const std::string& making) {
+  if (host.KindOf(making, false) != EntryKind::Directory) return false;
+  const std::optional<std::vector<DirectoryEntry>> entries = host.ListDirectory(making);
+  if (!entries) return false;
+  for (const DirectoryEntry& e : *entries) {
+    if (e.name == kGradedLogName && e.kind == EntryKind::Regular) continue;
+    if (e.name == "contestants" && e.kind == EntryKind::Directory) {
+      const std::optional<std::vector<DirectoryEntry>> inside =
+          host.ListDirectory(making + "/contestants");
+      if (inside && inside->empty()) continue;
+    }
+    return false;
+  }
+  return true;
+}
+
 // Makes the results directory, or the contestants' directory that a
 // resumed one lacks; false, with the message written, when it cannot. A
-// results directory made here is removed again when the rest cannot be
-// made, so that nothing is left that cannot be resumed.
+// new results directory appears whole: made under its making name with its
+// contestants' directory and its log's first line, then renamed into
+// place; what a runner killed while making it left there is removed first.
 bool MakeResults(ContestHost& host, const Places& places, const std::string& headingLine) {
   auto cannot = [&](const std::string& what, const Done& done, const std::string& more) {
     host.WriteError(std::string(kMe) + ": cannot " + what + ": " + done.reason +
@@ -441,18 +478,25 @@ bool MakeResults(ContestHost& host, const Places& places, const std::string& hea
     return false;
   };
   if (host.KindOf(places.results, false) == EntryKind::Missing) {
-    if (const Done made = host.MakeDirectory(places.results); !made) {
-      return cannot("make \"" + places.results + "\"", made, "");
+    const std::string making = MakingName(places.results);
+    if (IsLeftMaking(host, making)) host.RemoveAll(making);
+    if (const Done made = host.MakeDirectory(making); !made) {
+      return cannot("make \"" + making + "\"", made, "");
     }
-    Done done = host.MakeDirectory(places.contestants);
-    const std::string what =
-        done ? "write \"" + places.logPath + "\"" : "make \"" + places.contestants + "\"";
-    if (done) done = host.AppendDurably(places.logPath, headingLine);
+    const std::string contestants = making + "/contestants";
+    const std::string log = making + "/" + kGradedLogName;
+    Done done = host.MakeDirectory(contestants);
+    std::string what = done ? "write \"" + log + "\"" : "make \"" + contestants + "\"";
+    if (done) done = host.AppendDurably(log, headingLine);
+    if (done) {
+      done = host.RenameEntry(making, places.results);
+      what = "rename \"" + making + "\" to \"" + places.results + "\"";
+    }
     if (!done) {
       return cannot(what, done,
-                    host.RemoveAll(places.results)
+                    host.RemoveAll(making)
                         ? ""
-                        : "; \"" + places.results + "\" could not be removed again: remove it");
+                        : "; \"" + making + "\" could not be removed again: remove it");
     }
   } else if (host.KindOf(places.contestants, false) != EntryKind::Directory) {
     if (const Done made = host.MakeDirectory(places.contestants); !made) {
@@ -656,6 +700,9 @@ std::string WriteResults(ContestHost& host, const Places& places, const std::str
     PageOptions published = page;
     published.forPublic = true;
     write(publicPath, RenderStandings(sheet, published));
+  } else {
+    // What a runner killed at the public page's first write left aside.
+    host.RemoveAll(publicPath + ".part");
   }
   return failure;
 }
@@ -731,6 +778,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   LogHeading heading;
   heading.contestSum = CheckSum(ContestIdentity(plan, places.contest));
   heading.grader = places.grader;
+  heading.timeLimitSeconds = options.timeLimitSeconds;
   std::string fault;
   heading.began = GradingBegins(host, &fault);
   if (!fault.empty()) plan.faults.push_back(fault);
@@ -750,13 +798,19 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   const std::string headingLine = LogHeadingLine(heading);
   if (!MakeResults(host, places, headingLine)) return kCannotGrade;
 
+  // A contestant graded before is kept while its outputs are what it was
+  // graded from; one whose outputs changed since is graded again.
   Slots done(plan.contestants.size());
   for (size_t i = 0; i < done.size(); ++i) {
     for (GradedContestant& g : logged) {
-      if (g.result.name == plan.contestants[i].name) {
+      if (g.result.name != plan.contestants[i].name) continue;
+      if (OutputsSum(host, plan.contestants[i]) == g.outputsSum) {
         done[i] = std::make_unique<GradedContestant>(std::move(g));
-        break;
+      } else {
+        host.WriteOutput(g.result.name +
+                         ": its outputs changed since it was graded; graded again\n");
       }
+      break;
     }
   }
   ResultsFailure failure;

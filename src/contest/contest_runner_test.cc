@@ -118,6 +118,30 @@ TEST(ContestRunner, AResumedContestEndsWithTheFilesOfOneNeverInterrupted) {
   }
 }
 
+TEST(ContestRunner, AResumeGradesAgainAContestantWhoseOutputsChangedAndRefusesAnotherTimeLimit) {
+  FakeContestHost host;
+  PutContest(host);
+  ASSERT_EQ(Grade(host, {"ruv-grader", "/c", "r"}), kEveryRunGraded) << host.error;
+  host.PutFile("/c/contestants/bob/1.out", "1\r\n");
+  host.output.clear();
+  ASSERT_EQ(Grade(host, {"--resume", "ruv-grader", "/c", "r"}), kEveryRunGraded) << host.error;
+  EXPECT_NE(host.output.find("bob: its outputs changed since it was graded; graded again\n"),
+            std::string::npos)
+      << host.output;
+  EXPECT_EQ(host.output.find("Ana: its outputs"), std::string::npos) << host.output;
+  FakeContestHost fresh;
+  PutContest(fresh);
+  fresh.PutFile("/c/contestants/bob/1.out", "1\r\n");
+  ASSERT_EQ(Grade(fresh, {"ruv-grader", "/c", "r"}), kEveryRunGraded) << fresh.error;
+  EXPECT_EQ(FilesUnder(host, "/home/r"), FilesUnder(fresh, "/home/r"));
+
+  const auto before = FilesUnder(host, "/home/r");
+  EXPECT_EQ(Grade(host, {"--resume", "--time-limit", "5", "ruv-grader", "/c", "r"}), kCannotGrade);
+  EXPECT_NE(host.error.find("was graded with --time-limit 60, not 5"), std::string::npos)
+      << host.error;
+  EXPECT_EQ(FilesUnder(host, "/home/r"), before);
+}
+
 TEST(ContestRunner, AResumeIntoTheResultsOfAnotherOrAChangedContestIsRefused) {
   const struct {
     const char* what;
@@ -155,6 +179,7 @@ TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
     RunOutcome outcome;
     const char* lines;  // what the run appends to the score file
     const char* problem;
+    const char* printed = "";  // what it prints
   } cases[] = {
       {"two lines",
        {RunOutcome::End::Exited, 0, ""},
@@ -180,6 +205,18 @@ TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
        {RunOutcome::End::Exited, 0, ""},
        "x5\r\n",
        "A test 0: status 0, score line x5 is no number: no report"},
+      {"a verdict worth more than its test",
+       {RunOutcome::End::Exited, 0, ""},
+       "50\r\n",
+       "A test 0: status 0, score line 50 not counted: the verdict gives 50 points, and test 0 "
+       "is worth 15",
+       "CONCURENT: A\r\nTESTUL 0 CORECT - 50 puncte\r\n"},
+      {"another contestant's verdict",
+       {RunOutcome::End::Exited, 0, ""},
+       "15\r\n",
+       "A test 0: status 0, score line 15 not counted: the verdict names the contestant \"B\", "
+       "not \"A\"",
+       "CONCURENT: B\r\nTESTUL 0 CORECT - 15 puncte\r\n"},
   };
   for (const auto& c : cases) {
     FakeContestHost host;
@@ -188,9 +225,11 @@ TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
     host.PutFile("/c/contestants/A/0.out", "0\r\n");
     const RunOutcome outcome = c.outcome;
     const std::string lines = c.lines;
+    const std::string printed = c.printed;
     host.grader = [&](FakeContestHost& h, const RunRequest& r) {
       if (r.arguments[0] != "0" || r.arguments[1] != "A") return FakeContestHost::RealGrader(h, r);
       h.nodes[r.workingDirectory + "/PUNCTAJ.TXT"].bytes += lines;
+      h.nodes[r.outputPath].bytes = printed;
       return outcome;
     };
     EXPECT_EQ(Grade(host, {"ruv-grader", "/c", "r"}), kSomeRunNotGraded) << c.what;
@@ -573,7 +612,7 @@ TEST(ContestRunner, TheLogKeepsWhenTheGradingBegan) {
     EXPECT_EQ(Grade(host, {"--resume", "ruv-grader", "/c", "r"}), kEveryRunGraded) << host.error;
     const std::string log = host.Find("/home/r/graded.log")->bytes;
     EXPECT_EQ(log.substr(0, log.find('\n')).substr(log.find("\tbegan\t")),
-              std::string("\tbegan\t") + c.began);
+              std::string("\tbegan\t") + c.began + "\ttime-limit\t60");
   }
   for (const char* bad : {"", "-1", "1e9", "253402300800", " 5"}) {
     FakeContestHost host;

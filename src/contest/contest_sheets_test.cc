@@ -102,30 +102,37 @@ TEST(GradedLog, KeepsEveryVerdictByItsWord) {
   EXPECT_TRUE(ReadGradedLog(unknown).empty());
 }
 
-TEST(GradedLog, ItsHeadingNamesTheContestTheGraderAndWhenTheGradingBegan) {
+TEST(GradedLog, ItsHeadingNamesTheContestTheGraderWhenTheGradingBeganAndTheTimeLimit) {
   const LogHeading heading{CheckSum("the contest"), "/opt/ruv\tgrader", CheckSum("bytes"),
-                           "2026-06-14 09:30 UTC"};
+                           "2026-06-14 09:30 UTC", 7};
   const std::string line = LogHeadingLine(heading);
-  EXPECT_EQ(line, "contest\t" + CheckSum("the contest") + "\tgrader\t/opt/ruv\\tgrader\t" +
-                      CheckSum("bytes") + "\tbegan\t2026-06-14 09:30 UTC\n");
-  bool older = true;
+  const std::string before = "contest\t" + CheckSum("the contest") +
+                             "\tgrader\t/opt/ruv\\tgrader\t" + CheckSum("bytes") +
+                             "\tbegan\t2026-06-14 09:30 UTC";
+  EXPECT_EQ(line, before + "\ttime-limit\t7\n");
+  OlderLog older = OlderLog::WithoutGrader;
   const std::optional<LogHeading> read = ReadLogHeading(line + "contestant\tA\n", &older);
   ASSERT_TRUE(read.has_value());
-  EXPECT_FALSE(older);
+  EXPECT_EQ(older, OlderLog::None);
   EXPECT_EQ(read->contestSum, heading.contestSum);
   EXPECT_EQ(read->grader, heading.grader);
   EXPECT_EQ(read->graderSum, heading.graderSum);
   EXPECT_EQ(read->began, heading.began);
+  EXPECT_EQ(read->timeLimitSeconds, 7);
   EXPECT_NE(CheckSum("the contest"), CheckSum("the contesT"));
   EXPECT_EQ(CheckSum("").size(), 16u);
 
-  // The heading of an older runner: a check sum alone.
+  // The headings of older runners: a check sum alone; no time limit.
   EXPECT_FALSE(ReadLogHeading("contest\t0123456789abcdef\n", &older).has_value());
-  EXPECT_TRUE(older);
-  for (const char* log : {"", "contest\t0123456789abcdef", "contestant\tA\n",
-                          "contest\tx\tgrader\tg\ts\tbegun\tt\n"}) {
+  EXPECT_EQ(older, OlderLog::WithoutGrader);
+  EXPECT_FALSE(ReadLogHeading(before + "\n", &older).has_value());
+  EXPECT_EQ(older, OlderLog::WithoutTimeLimit);
+  for (const std::string& log :
+       {std::string(), std::string("contest\t0123456789abcdef"), std::string("contestant\tA\n"),
+        std::string("contest\tx\tgrader\tg\ts\tbegun\tt\n"), before + "\ttime-limit\t0\n",
+        before + "\ttime-limit\tx\n", before + "\ttime-limit\t7\tmore\n"}) {
     EXPECT_FALSE(ReadLogHeading(log, &older).has_value()) << log;
-    EXPECT_FALSE(older) << log;
+    EXPECT_EQ(older, OlderLog::None) << log;
   }
   // Cut short, the heading is none.
   for (size_t cut = 0; cut + 1 < line.size(); ++cut) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "contest/graded_log.h"
 #include "contest/whole_number.h"
 
 namespace ruv::contest {
@@ -112,8 +113,8 @@ struct RunReading {
   std::string problem;
 };
 
-RunReading ReadRun(int test, const RunOutcome& outcome, long linesBefore, const FileBytes& scores,
-                   const std::string& printedText, int timeLimitSeconds) {
+RunReading ReadRun(int test, const std::string& name, const RunOutcome& outcome, long linesBefore,
+                   const FileBytes& scores, const std::string& printedText, int timeLimitSeconds) {
   RunReading reading;
   TestResult& cell = reading.cell;
   cell.test = test;
@@ -145,39 +146,108 @@ RunReading ReadRun(int test, const RunOutcome& outcome, long linesBefore, const 
     reading.problem = "status 0, score line " + points + " is no number: " + shownReport;
     return reading;
   }
-  if (!VerdictOfOutput(printedText, cell.points, &cell.verdict)) {
+  std::string misfit;
+  if (!VerdictOfOutput(printedText, test, name, cell.points, &cell.verdict, &misfit)) {
     cell.points = 0;
     cell.verdict = Verdict::NotGraded;
-    cell.note = "unexpected output";
-    reading.problem = "status 0, score line " + points + " not counted: unexpected output";
+    cell.note = misfit.empty() ? "unexpected output" : "verdict does not fit";
+    reading.problem = "status 0, score line " + points +
+                      " not counted: " + (misfit.empty() ? "unexpected output" : misfit);
     return reading;
   }
   reading.graded = true;
   return reading;
 }
 
+// What a test's output is, for the check sum of what a contestant was
+// graded from: the sum of the bytes read, else how it was none.
+std::string OutputEntry(const PlannedOutput& planned, const CopyResult* read) {
+  if (planned.name.empty()) return "none";
+  if (planned.kind == EntryKind::Link) return "link";
+  if (planned.kind != EntryKind::Regular) return "other";
+  switch (read->end) {
+    case CopyResult::Copied: return read->sum;
+    case CopyResult::Link: return "link";
+    case CopyResult::NotRegular: return "other";
+    case CopyResult::NotRead:
+    case CopyResult::NotWritten: break;
+  }
+  return "unread";
+}
+
+std::string SumOfEntries(const std::vector<std::string>& entries) {
+  std::string all;
+  for (const std::string& e : entries) all += e + ";";
+  return CheckSum(all);
+}
+
 }  // namespace
 
-bool VerdictOfOutput(const std::string& printed, int points, Verdict* verdict) {
+std::string OutputsSum(ContestHost& host, const PlannedContestant& contestant) {
+  std::vector<std::string> entries;
+  for (int t = 0; t < kTestCount; ++t) {
+    const PlannedOutput& planned = contestant.outputs[t];
+    const bool regular = !planned.name.empty() && planned.kind == EntryKind::Regular;
+    const CopyResult read =
+        regular ? host.SumOfFile(contestant.directory + "/" + planned.name) : CopyResult{};
+    entries.push_back(OutputEntry(planned, &read));
+  }
+  return SumOfEntries(entries);
+}
+
+bool VerdictOfOutput(const std::string& printed, int test, const std::string& name, int points,
+                     Verdict* verdict, std::string* misfit) {
   const std::vector<std::string> lines = Lines(printed);
+  const std::string t = std::to_string(test);
+  const int worth = test >= 0 && test < kTestCount ? kTestPoints[test] : 0;
   const std::string p = std::to_string(points);
-  if (lines.size() == 1 && lines[0] == "Fisierul de iesire ruv.out  ABSENT! - 0 puncte" &&
-      points == 0) {
+  misfit->clear();
+  auto otherTest = [&](const std::string& shown) {
+    *misfit = "the verdict is of test " + ShownName(shown) + ", not of test " + t;
+  };
+  const char correctMiddle[] = " CORECT - ";
+  const char incorrectEnd[] = " INCORECT 0 puncte";
+  if (lines.size() == 1 && lines[0] == "Fisierul de iesire ruv.out  ABSENT! - 0 puncte") {
+    if (points != 0) *misfit = "the score line gives " + p + " points to an absent verdict";
     *verdict = Verdict::Absent;
-    return true;
-  }
-  if (lines.size() == 2 && StartsWith(lines[0], "CONCURENT: ") && StartsWith(lines[1], "TESTUL ") &&
-      lines[1].ends_with(" CORECT - " + p + " puncte")) {
+  } else if (const size_t middle = lines.size() == 2 ? lines[1].find(correctMiddle) : 0;
+             lines.size() == 2 && StartsWith(lines[0], "CONCURENT: ") &&
+             StartsWith(lines[1], "TESTUL ") && middle != std::string::npos &&
+             lines[1].ends_with(" puncte")) {
+    const std::string shownName = lines[0].substr(sizeof "CONCURENT: " - 1);
+    const std::string shownTest = lines[1].substr(7, middle - 7);
+    const size_t from = middle + sizeof correctMiddle - 1;
+    const std::string given = lines[1].substr(from, lines[1].size() - 7 - from);
+    if (shownTest != t) {
+      otherTest(shownTest);
+    } else if (shownName != name) {
+      *misfit =
+          "the verdict names the contestant \"" + ShownName(shownName) + "\", not \"" + name + "\"";
+    } else if (given != std::to_string(worth)) {
+      *misfit = "the verdict gives " + ShownName(given) + " points, and test " + t + " is worth " +
+                std::to_string(worth);
+    } else if (points != worth) {
+      *misfit = "the score line gives " + p + " points, and test " + t + " is worth " +
+                std::to_string(worth);
+    }
     *verdict = Verdict::Correct;
-    return true;
-  }
-  if (lines.size() == 3 && StartsWith(lines[0], "Test ") &&
-      lines[0].ends_with(" INCORECT 0 puncte") && StartsWith(lines[1], "Nr obtinut    Tu:") &&
-      StartsWith(lines[2], "              OK:") && points == 0) {
+  } else if (lines.size() == 3 && StartsWith(lines[0], "Test ") &&
+             lines[0].ends_with(incorrectEnd) && StartsWith(lines[1], "Nr obtinut    Tu:") &&
+             StartsWith(lines[2], "              OK:")) {
+    // "Test " and the end may overlap in a text too short to hold a test.
+    const size_t around = 5 + sizeof incorrectEnd - 1;
+    const std::string shownTest =
+        lines[0].size() < around ? "" : lines[0].substr(5, lines[0].size() - around);
+    if (shownTest != t) {
+      otherTest(shownTest);
+    } else if (points != 0) {
+      *misfit = "the score line gives " + p + " points to an incorrect verdict";
+    }
     *verdict = Verdict::Incorrect;
-    return true;
+  } else {
+    return false;
   }
-  return false;
+  return misfit->empty();
 }
 
 GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
@@ -208,7 +278,8 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   // The files that the runs are given live in the worker's spare directory
   // between contestants and are moved in and out, made afresh for each
   // contestant: each reference before the first run, from the bytes read at
-  // the check (a reference changed since is never seen), and each output,
+  // the check (a reference changed since is never seen), and written over
+  // again before its own run, and each output,
   // copied from the contest, just before its run. No run then makes or deletes
   // a file but its own verdict text: a file system that is slow to make a
   // file beside files just deleted (ext4) costs nothing more, and each
@@ -240,6 +311,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     }
   }
 
+  std::vector<std::string> entries;
   for (int t = 0; t < kTestCount; ++t) {
     if (host.Interrupted() || settings.halted()) {
       takeBackEverything();
@@ -264,6 +336,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     bool denied = false;
     bool given = false;
     const PlannedOutput& planned = contestant.outputs[t];
+    CopyResult copy;
     if (!planned.name.empty()) {
       std::string why;
       if (planned.kind == EntryKind::Link) {
@@ -276,8 +349,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         // output when there is one, else into the spare file, moved in.
         const bool there = host.KindOf(output, false) == EntryKind::Regular;
         const std::string into = there ? output : spareOutput;
-        const CopyResult copy =
-            host.CopyOneFile(contestant.directory + "/" + planned.name, into, false);
+        copy = host.CopyOneFile(contestant.directory + "/" + planned.name, into, false);
         switch (copy.end) {
           case CopyResult::Copied: given = true; break;
           case CopyResult::Link: why = "the output is a link"; break;
@@ -291,6 +363,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
           }
         }
         if (why.empty() && !given) {
+          entries.push_back(OutputEntry(planned, &copy));
           TakeBack(host, output, spareOutput);
           notGraded("output not read", "not graded: the output could not be read: " + copy.reason);
           continue;
@@ -302,11 +375,23 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
         denied = true;
       }
     }
+    entries.push_back(OutputEntry(planned, &copy));
     // The last test's output, left there, would be graded for this one.
     if (const Done away = given ? Done::Yes() : TakeBack(host, output, spareOutput); !away) {
       return resultsFailed(output, away.reason);
     }
 
+    // The run's reference as the check read it, whatever an earlier run
+    // made of the copy (rewritten, removed, a directory put in its place):
+    // the first run's copy was just moved in.
+    if (t > 0) {
+      const std::string reference = work + "/" + test + ".OUT";
+      Done written = host.WriteRunFile(reference, plan.referenceBytes[t]);
+      if (!written && host.RemoveAll(reference)) {
+        written = host.WriteRunFile(reference, plan.referenceBytes[t]);
+      }
+      if (!written) return resultsFailed(reference, written.reason);
+    }
     // A score file or verdict text not read is the results directory's
     // failure; one not there holds nothing.
     const FileBytes scoresBefore = host.ReadWholeFile(score);
@@ -324,7 +409,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
       return resultsFailed(printed, printedFile.reason);
     }
     const RunReading reading =
-        ReadRun(t, outcome, before, scores, printedFile.bytes, settings.timeLimitSeconds);
+        ReadRun(t, name, outcome, before, scores, printedFile.bytes, settings.timeLimitSeconds);
     cell = reading.cell;
     if (!reading.graded) {
       // A run that did not count may have found the results' disk full, its
@@ -344,6 +429,7 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
   }
   if (const std::string left = takeBackEverything(); !left.empty()) return failed("", left);
   if (!result.complete) result.total = 0;
+  graded.outputsSum = SumOfEntries(entries);
   return graded;
 }
 
@@ -400,8 +486,9 @@ std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
     }
     ++checked;
     const FileBytes printed = host.ReadWholeFile(dir + "/" + test + ".txt");
-    const RunReading reading = ReadRun(t, outcome, 0, host.ReadWholeFile(dir + "/" + kScoreFile),
-                                       printed.bytes, settings.timeLimitSeconds);
+    const RunReading reading =
+        ReadRun(t, kCheckName, outcome, 0, host.ReadWholeFile(dir + "/" + kScoreFile),
+                printed.bytes, settings.timeLimitSeconds);
     if (reading.graded && reading.cell.verdict == Verdict::Correct) continue;
     if (outcome.end == RunOutcome::End::Exited && outcome.status == 106) {
       // Given the reference as the answer too, the grader reads no number

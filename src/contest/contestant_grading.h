@@ -36,6 +36,9 @@ struct GradedContestant {
   // Grading stopped at an interrupt, or as the results directory failed,
   // before every test was run.
   bool stopped = false;
+  // A check sum of what the contestant was graded from: each output as its
+  // run was given it (its bytes), or how it was none (OutputsSum).
+  std::string outputsSum;
   // Writing into the results directory failed (a full disk, a disk made
   // read-only): the file and the system's reason. The grading stopped
   // there, and what it came to is not to be kept.
@@ -49,6 +52,10 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
                                  const PlannedContestant& contestant, const std::string& work,
                                  const GradingSettings& settings);
 
+// The check sum that a grading of the contestant now would keep as its
+// outputsSum, the outputs read as they are.
+std::string OutputsSum(ContestHost& host, const PlannedContestant& contestant);
+
 // The check of the references before the first run: reads each reference
 // of the plan once into its referenceBytes, grades it against itself (as
 // the answer too, in a directory of its own in scratch), and returns the
@@ -59,8 +66,12 @@ std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
                                          const GradingSettings& settings,
                                          const std::string& scratch, bool* stopped);
 
-// The verdict of a run that counted, from what the grader printed; false
-// when it printed something else.
-bool VerdictOfOutput(const std::string& printed, int points, Verdict* verdict);
+// The verdict of a run that counted, from what the grader printed on the
+// contestant's test and the points its score line gave; false when it
+// printed something else. A verdict that does not fit the run (of another
+// test, naming another contestant, points the test is not worth by the
+// task's table) is none either: misfit then says why.
+bool VerdictOfOutput(const std::string& printed, int test, const std::string& name, int points,
+                     Verdict* verdict, std::string* misfit);
 
 }  // namespace ruv::contest

@@ -20,6 +20,7 @@ class ForwardingContestHost : public ContestHost {
                          bool followLinks) override {
     return inner_.CopyOneFile(from, to, followLinks);
   }
+  CopyResult SumOfFile(const std::string& path) override { return inner_.SumOfFile(path); }
   Done MakeDirectory(const std::string& path) override { return inner_.MakeDirectory(path); }
   Done RenameEntry(const std::string& from, const std::string& to) override {
     return inner_.RenameEntry(from, to);

@@ -14,6 +14,8 @@ const char kTag[] = "contestant";
 const char kContestTag[] = "contest";
 const char kGraderTag[] = "grader";
 const char kBeganTag[] = "began";
+const char kTimeLimitTag[] = "time-limit";
+const char kFromTag[] = "from";
 
 void Put(std::string& line, const std::string& field) {
   line += '\t';
@@ -96,9 +98,10 @@ bool Parse(const std::string& line, GradedContestant* graded) {
     std::string s;
     return next(&s) && ReadWholeNumber(s, n);
   };
-  std::string tag, name;
+  std::string tag, name, from;
   int total = 0, complete = 0, tests = 0, problems = 0;
-  if (!next(&tag) || tag != kTag || !next(&name) || !number(&total) || !number(&complete) ||
+  if (!next(&tag) || tag != kTag || !next(&name) || !next(&from) || from != kFromTag ||
+      !next(&graded->outputsSum) || !number(&total) || !number(&complete) ||
       !number(&graded->notGraded) || !number(&graded->deniedOutputs) || !number(&tests)) {
     return false;
   }
@@ -130,6 +133,8 @@ std::string GradedLogLine(const GradedContestant& graded) {
   const ContestantResult& r = graded.result;
   std::string line = kTag;
   Put(line, r.name);
+  Put(line, kFromTag);
+  Put(line, graded.outputsSum);
   Put(line, std::to_string(r.total));
   Put(line, r.complete ? "1" : "0");
   Put(line, std::to_string(graded.notGraded));
@@ -167,20 +172,33 @@ std::string LogHeadingLine(const LogHeading& heading) {
   Put(line, heading.graderSum);
   Put(line, kBeganTag);
   Put(line, heading.began);
+  Put(line, kTimeLimitTag);
+  Put(line, std::to_string(heading.timeLimitSeconds));
   return line + "\n";
 }
 
-std::optional<LogHeading> ReadLogHeading(const std::string& log, bool* fromOlderRunner) {
-  *fromOlderRunner = false;
+std::optional<LogHeading> ReadLogHeading(const std::string& log, OlderLog* older) {
+  *older = OlderLog::None;
   const size_t end = log.find('\n');
   if (end == std::string::npos) return std::nullopt;
   const std::vector<std::string> f = Fields(log.substr(0, end));
-  if (f.size() == 2 && f[0] == kContestTag && f[1].size() == 16) *fromOlderRunner = true;
-  if (f.size() != 7 || f[0] != kContestTag || f[1].size() != 16 || f[2] != kGraderTag ||
+  if (f.size() == 2 && f[0] == kContestTag && f[1].size() == 16) {
+    *older = OlderLog::WithoutGrader;
+    return std::nullopt;
+  }
+  if (f.size() < 7 || f[0] != kContestTag || f[1].size() != 16 || f[2] != kGraderTag ||
       f[4].size() != 16 || f[5] != kBeganTag || !IsMoment(f[6])) {
     return std::nullopt;
   }
-  return LogHeading{f[1], f[3], f[4], f[6]};
+  if (f.size() == 7) {
+    *older = OlderLog::WithoutTimeLimit;
+    return std::nullopt;
+  }
+  int limit = 0;
+  if (f.size() != 9 || f[7] != kTimeLimitTag || !ReadWholeNumber(f[8], &limit) || limit < 1) {
+    return std::nullopt;
+  }
+  return LogHeading{f[1], f[3], f[4], f[6], limit};
 }
 
 std::vector<GradedContestant> ReadGradedLog(const std::string& log) {

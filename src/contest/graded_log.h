@@ -13,7 +13,7 @@ namespace ruv::contest {
 inline constexpr char kGradedLogName[] = "graded.log";
 
 // One line, ended by a line feed, that holds everything of a contestant's
-// grading that the sheets show.
+// grading that the sheets show, and what it was graded from.
 std::string GradedLogLine(const GradedContestant& graded);
 
 // What a log was begun for, kept in its first line, so that a resume never
@@ -27,7 +27,15 @@ struct LogHeading {
   std::string grader;  // the grader's path
   std::string graderSum;
   std::string began;  // when the grading began, as the sheets show it
+  // The settings that change verdicts: the runs' time limit.
+  int timeLimitSeconds = 60;
 };
+
+// A log begun by an older runner: one that kept neither the grader nor
+// when the grading began (whose first line was "contest", a tab and a check
+// sum alone), or one that kept neither the time limit nor what each
+// contestant was graded from.
+enum class OlderLog { None, WithoutGrader, WithoutTimeLimit };
 
 // A check sum of bytes, as hexadecimal digits.
 std::string CheckSum(const std::string& bytes);
@@ -36,10 +44,8 @@ std::string CheckSum(const std::string& bytes);
 std::string LogHeadingLine(const LogHeading& heading);
 
 // The heading of a log. Nothing when its first line is none: no log of this
-// program, or one begun by a runner that kept no grader and no time there
-// (whose first line was "contest", a tab and a check sum alone);
-// fromOlderRunner tells that one apart.
-std::optional<LogHeading> ReadLogHeading(const std::string& log, bool* fromOlderRunner);
+// program, or one begun by an older runner, which older tells apart.
+std::optional<LogHeading> ReadLogHeading(const std::string& log, OlderLog* older);
 
 // Every whole line of a log; a line cut short, or that is no line of the
 // log, is left out, so that its contestant is graded again.

@@ -1,7 +1,9 @@
 // Lists directories, copies files, writes the sheets and runs the grader
-// with the POSIX interfaces: posix_spawn, each run a process group of its
-// own, and a pidfd to wait with a limit. The runner is the reaper of what
-// its runs leave behind (Linux's child subreaper), and ends it.
+// with the POSIX interfaces: each run a process group of its own, and a
+// pidfd to wait with a limit. The runner and each run's grader are reapers
+// of what is left behind under them (Linux's child subreaper): what a run
+// leaves comes to the runner only once its grader has ended, and is ended
+// then.
 #include "contest/posix_contest_host.h"
 
 #include <dirent.h>
@@ -9,7 +11,6 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -21,9 +22,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,16 +154,40 @@ bool WriteAllAt(int fd, const char* data, size_t size, off_t at) {
 CopyResult NotRead() { return {CopyResult::NotRead, Reason(errno)}; }
 CopyResult NotWritten() { return {CopyResult::NotWritten, Reason(errno)}; }
 
-// Copies in's bytes from at to end into out at the same place.
-CopyResult CopyRange(int in, int out, off_t at, off_t end) {
+// A check sum of what a copy reads (64-bit FNV-1a): its bytes, the place
+// of each part of a file with holes, and its length.
+struct Summing {
+  uint64_t value = 14695981039346656037ull;
+  void Mix(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      value ^= static_cast<unsigned char>(data[i]);
+      value *= 1099511628211ull;
+    }
+  }
+  void MixNumber(long long n) {
+    const std::string text = std::to_string(n) + ";";
+    Mix(text.data(), text.size());
+  }
+  std::string Hex() const {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(value));
+    return hex;
+  }
+};
+
+// Copies in's bytes from at to end into out at the same place (out -1:
+// summed alone).
+CopyResult CopyRange(int in, int out, off_t at, off_t end, Summing* sum) {
   char buffer[65536];
+  sum->MixNumber(at);
   while (at < end) {
     const size_t want = static_cast<size_t>(std::min<off_t>(end - at, sizeof buffer));
     const ssize_t n = pread(in, buffer, want, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return NotRead();
     if (n == 0) break;  // cut short meanwhile
-    if (!WriteAllAt(out, buffer, static_cast<size_t>(n), at)) return NotWritten();
+    sum->Mix(buffer, static_cast<size_t>(n));
+    if (out >= 0 && !WriteAllAt(out, buffer, static_cast<size_t>(n), at)) return NotWritten();
     at += n;
   }
   return {CopyResult::Copied, ""};
@@ -173,23 +200,28 @@ CopyResult CopyRange(int in, int out, off_t at, off_t end) {
 // in holds data, its holes kept holes, so that an output of gigabytes of
 // nothing costs the results what it holds.
 CopyResult CopyData(int in, int out, const struct stat& from, off_t* copied) {
+  Summing sum;
+  auto copiedWithSum = [&] {
+    sum.MixNumber(*copied);
+    return CopyResult{CopyResult::Copied, "", sum.Hex()};
+  };
   if (from.st_blocks * 512 < from.st_size) {
     off_t data = lseek(in, 0, SEEK_DATA);
     if (data >= 0 || errno == ENXIO) {
-      if (ftruncate(out, 0) != 0) return NotWritten();
+      if (out >= 0 && ftruncate(out, 0) != 0) return NotWritten();
       off_t end = 0;
       for (; data >= 0; data = lseek(in, end, SEEK_DATA)) {
         end = lseek(in, data, SEEK_HOLE);
         if (end < 0) return NotRead();
-        const CopyResult part = CopyRange(in, out, data, end);
+        const CopyResult part = CopyRange(in, out, data, end, &sum);
         if (part.end != CopyResult::Copied) return part;
       }
       if (errno != ENXIO) return NotRead();
       const off_t size = lseek(in, 0, SEEK_END);
       if (size < 0) return NotRead();
-      if (size > end && ftruncate(out, size) != 0) return NotWritten();
+      if (out >= 0 && size > end && ftruncate(out, size) != 0) return NotWritten();
       *copied = std::max(size, end);
-      return {CopyResult::Copied, ""};
+      return copiedWithSum();
     }
     // No holes told apart here: every byte is copied.
     if (lseek(in, 0, SEEK_SET) != 0) return NotRead();
@@ -199,8 +231,9 @@ CopyResult CopyData(int in, int out, const struct stat& from, off_t* copied) {
     const ssize_t n = read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return NotRead();
-    if (n == 0) return {CopyResult::Copied, ""};
-    if (!WriteAll(out, buffer, static_cast<size_t>(n))) return NotWritten();
+    if (n == 0) return copiedWithSum();
+    sum.Mix(buffer, static_cast<size_t>(n));
+    if (out >= 0 && !WriteAll(out, buffer, static_cast<size_t>(n))) return NotWritten();
     *copied += n;
   }
 }
@@ -266,9 +299,9 @@ bool AwaitEnd(Waited& run, long limitMs) {
   }
 }
 
-// Ends whatever is left of the run's group (a wrapper's children), reaps
-// the run's own process into status, then what of its group was handed to
-// the runner.
+// Ends whatever is left of the run's group (a wrapper's children), and
+// reaps the run's own process into status. What of the group is left to
+// the runner is ended and reaped with the other strays (EndRunStrays).
 void EndGroup(const Waited& run, int* status) {
   killpg(run.pid, SIGKILL);
   while (waitpid(run.pid, status, 0) < 0) {
@@ -276,9 +309,6 @@ void EndGroup(const Waited& run, int* status) {
       *status = W_EXITCODE(255, 0);
       break;
     }
-  }
-  int ignored = 0;
-  while (waitpid(-run.pid, &ignored, 0) > 0 || errno == EINTR) {
   }
 }
 
@@ -361,43 +391,151 @@ bool ListChildren(std::vector<pid_t>* children) {
   return true;
 }
 
-// Ends the processes that runs left behind outside their groups, which the
-// runner was handed as their reaper, and reaps them. While runs go
-// (every false), only those in a session of their own: no run is, and none
-// of the runs' reaping can take them. With every true, when no run goes,
-// every child of the runner, until it has none.
-void EndStrays(bool every) {
+// Every grader is started a child subreaper of its own: what its run
+// leaves behind while it goes (a process whose parent ended, in whatever
+// group or session) is handed to the grader, never to the runner. Only
+// when the grader has ended does what is left of its run come to the
+// runner, which is then its parent before the runner's wait for the grader
+// returns. So every child of the runner that is not a grader it started is
+// what a run that has ended left, at any -j, and is ended at once.
+//
+// The system hands such a process to the first live thread of the runner,
+// its main thread, which starts no run while the workers go (it starts the
+// check's runs alone, before them): its list of children holds nothing but
+// strays and the check's grader. The strays are ended one sweep at a time,
+// and only a sweep reaps them (each grader's own wait reaps the grader
+// alone), so that no number listed passes to another process before it is
+// signalled and reaped.
+std::mutex sweeping;
+// The check's grader while it runs, which the main thread's list holds.
+std::atomic<pid_t> checkGrader{0};
+
+// Ends every stray of the runner and what it started, and reaps them: each
+// one listed is signalled, then waited for until it has ended (then nothing
+// of it writes any more) and reaped, until the list holds none. Nothing is
+// done when /proc cannot be read.
+void EndRunStrays() {
+  const std::lock_guard<std::mutex> lock(sweeping);
   const pid_t me = getpid();
-  const pid_t session = getsid(0);
+  const std::string list = "/proc/self/task/" + std::to_string(me) + "/children";
+  for (;;) {
+    std::vector<pid_t> children;
+    ReadNumbers(list, &children);
+    std::vector<pid_t> ended;
+    for (pid_t child : children) {
+      ProcessFacts facts;
+      if (child == checkGrader.load() || !ReadFacts(child, &facts) || facts.parent != me) {
+        continue;
+      }
+      kill(child, SIGKILL);
+      ended.push_back(child);
+    }
+    if (ended.empty()) return;
+    for (pid_t child : ended) {
+      int ignored = 0;
+      while (waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+}
+
+// When no run goes: ends every child of the runner, on every thread's
+// list, and reaps it, until it has none.
+void EndEveryStray() {
+  const pid_t me = getpid();
   for (;;) {
     bool reaped = false;
-    if (every) {
-      int ignored = 0;
-      pid_t r;
-      while ((r = waitpid(-1, &ignored, WNOHANG)) > 0) reaped = true;
-      if (r < 0 && errno == ECHILD) return;
-    }
+    int ignored = 0;
+    pid_t r;
+    while ((r = waitpid(-1, &ignored, WNOHANG)) > 0) reaped = true;
+    if (r < 0 && errno == ECHILD) return;
     std::vector<pid_t> children;
     if (!ListChildren(&children)) return;
     for (pid_t child : children) {
       ProcessFacts facts;
-      // Only the runner reaps a child in another session, so the number
-      // checked is the number signalled.
-      if (!ReadFacts(child, &facts) || facts.parent != me) continue;
-      if (!every && facts.session == session) continue;
-      if (facts.state != 'Z') {
+      if (ReadFacts(child, &facts) && facts.parent == me && facts.state != 'Z') {
         kill(child, SIGKILL);
-      } else if (!every) {
-        int ignored = 0;
-        waitpid(child, &ignored, WNOHANG);
       }
     }
-    if (!every) return;
     if (!reaped) {
       timespec pause{0, 1000000};
       nanosleep(&pause, nullptr);
     }
   }
+}
+
+// A run to start, and the error that kept it from starting.
+struct Spawn {
+  const char* program;
+  char* const* argv;
+  const char* directory;
+  int output;
+  int error;
+};
+
+// The child's side of StartRun, on the caller's memory until it execs: system
+// calls alone. Standard input the null device, standard output the run's
+// file, in the run's directory, a process group of its own, a reaper of
+// what its run leaves, the interrupt signals (and SIGPIPE) at their
+// defaults and none blocked.
+[[noreturn]] void BecomeRun(Spawn* spawn) {
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int sig : kInterruptSignals) sigaction(sig, &defaults, nullptr);
+  sigaction(SIGPIPE, &defaults, nullptr);
+  setpgid(0, 0);
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  if (spawn->output == 1) {
+    fcntl(1, F_SETFD, 0);
+  } else if (dup2(spawn->output, 1) < 0) {
+    spawn->error = errno;
+    _exit(127);
+  }
+  const int in = open("/dev/null", O_RDONLY);
+  if (in < 0 || (in != 0 && dup2(in, 0) < 0)) {
+    spawn->error = errno;
+    _exit(127);
+  }
+  if (in != 0) close(in);
+  if (chdir(spawn->directory) != 0) {
+    spawn->error = errno;
+    _exit(127);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(spawn->program, spawn->argv, environ);
+  spawn->error = errno;
+  _exit(127);
+}
+
+// Starts a run as posix_spawn would (the child on the caller's memory
+// until it execs), but a reaper of its own, which posix_spawn cannot make
+// it. Every signal is held meanwhile, so that no handler runs in the child
+// before it has put them back. The run's number, or -1 with spawn's error
+// set.
+pid_t StartRun(Spawn* spawn) {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  spawn->error = 0;
+  const pid_t pid = vfork();
+  if (pid == 0) BecomeRun(spawn);
+  const int error = pid < 0 ? errno : spawn->error;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) {
+    spawn->error = error;
+    return -1;
+  }
+  if (error != 0) {
+    // It never ran: reaped at once.
+    int ignored = 0;
+    while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
+    spawn->error = error;
+    return -1;
+  }
+  return pid;
 }
 
 class PosixHost final : public ContestHost {
@@ -443,17 +581,18 @@ class PosixHost final : public ContestHost {
       Close(in);
       return {CopyResult::NotRegular, ""};
     }
-    const int out = OpenToWrite(to);
+    // No destination: the file is summed alone.
+    const int out = to.empty() ? -1 : OpenToWrite(to);
     CopyResult result{CopyResult::Copied, ""};
     off_t copied = 0;
-    if (out < 0) {
+    if (out < 0 && !to.empty()) {
       result = NotWritten();
     } else {
       result = CopyData(in, out, st, &copied);
     }
     // What is left of a longer file that was there is cut off.
     struct stat written {};
-    if (result.end == CopyResult::Copied &&
+    if (out >= 0 && result.end == CopyResult::Copied &&
         (fstat(out, &written) != 0 || (written.st_size > copied && ftruncate(out, copied) != 0))) {
       result = {CopyResult::NotWritten, Reason(errno)};
     }
@@ -462,6 +601,11 @@ class PosixHost final : public ContestHost {
       result = {CopyResult::NotWritten, Reason(errno)};
     }
     return result;
+  }
+
+  CopyResult SumOfFile(const std::string& path) override {
+    if (path.empty()) return {CopyResult::NotRead, Reason(ENOENT)};
+    return CopyOneFile(path, "", false);
   }
 
   Done MakeDirectory(const std::string& path) override {
@@ -552,13 +696,37 @@ class PosixHost final : public ContestHost {
     return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
   }
 
+  // Named after the runner's process, so that what a runner killed at the
+  // check left (a process that is no more, of this user) is found and
+  // removed by the next one.
   std::string MakeScratchDirectory(std::string* reason) override {
     const char* tmp = std::getenv("TMPDIR");
     const bool given = tmp != nullptr && *tmp != '\0';
-    const std::string parent = given ? tmp : "/tmp";
-    std::string path = parent + "/ruv-grade-contest.XXXXXX";
+    const std::string dir = given ? tmp : "/tmp";
+    const std::string prefix = "ruv-grade-contest.";
+    if (const auto entries = ListDirectory(dir)) {
+      for (const DirectoryEntry& e : *entries) {
+        if (e.kind != EntryKind::Directory || e.name.compare(0, prefix.size(), prefix) != 0) {
+          continue;
+        }
+        const std::string rest = e.name.substr(prefix.size());
+        const size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string::npos || dot > 9 ||
+            rest.find_first_not_of("0123456789") != dot) {
+          continue;
+        }
+        const pid_t owner = static_cast<pid_t>(std::atol(rest.substr(0, dot).c_str()));
+        struct stat st {};
+        const std::string path = dir + "/" + e.name;
+        if (owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH &&
+            lstat(path.c_str(), &st) == 0 && st.st_uid == geteuid()) {
+          RemoveAll(path);
+        }
+      }
+    }
+    std::string path = dir + "/" + prefix + std::to_string(getpid()) + ".XXXXXX";
     if (mkdtemp(path.data()) != nullptr) return AbsolutePath(path);
-    *reason = (given ? "TMPDIR \"" : "\"") + parent + "\": " + Reason(errno);
+    *reason = (given ? "TMPDIR \"" : "\"") + dir + "\": " + Reason(errno);
     return "";
   }
 
@@ -587,40 +755,19 @@ class PosixHost final : public ContestHost {
       outcome.reason = Reason(errno);
       return outcome;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory.c_str());
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int sig : kInterruptSignals) sigaddset(&defaults, sig);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    // A group of its own: the time limit ends the whole run, a wrapper's
-    // children too.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(request.program.c_str()));
     for (const std::string& a : request.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int r =
-        posix_spawn(&pid, request.program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    Spawn spawn{request.program.c_str(), argv.data(), request.workingDirectory.c_str(), out, 0};
+    const pid_t pid = StartRun(&spawn);
     close(out);
-    if (r != 0) {
-      outcome.reason = Reason(r);
+    if (pid < 0) {
+      outcome.reason = Reason(spawn.error);
       return outcome;
     }
+    const bool onMainThread = gettid() == getpid();
+    if (onMainThread) checkGrader.store(pid);
 
     Waited run;
     run.pid = pid;
@@ -636,6 +783,9 @@ class PosixHost final : public ContestHost {
     }
     EndGroup(run, &status);
     Close(run.pidfd);
+    if (onMainThread) checkGrader.store(0);
+    // What the run left behind is ended before its files are read.
+    EndRunStrays();
     if (timedOut) {
       outcome.end = RunOutcome::End::TimedOut;
     } else if (WIFEXITED(status)) {
@@ -736,14 +886,13 @@ class PosixHost final : public ContestHost {
     }
     while (running.load() > 0) {
       tick();
-      EndStrays(false);
       for (int k = 0; k < 20 && running.load() > 0; ++k) {
         timespec pause{0, 10000000};
         nanosleep(&pause, nullptr);
       }
     }
     for (std::thread& t : threads) t.join();
-    EndStrays(true);
+    EndEveryStray();
   }
 
   void WriteOutput(const std::string& text) override {
@@ -797,7 +946,7 @@ void CatchPosixInterrupts() {
 }
 
 int EndPosixRuns(int status) {
-  EndStrays(true);
+  EndEveryStray();
   if (status == kInterrupted && firstSignal == SIGHUP) status = kHungUp;
   const int error = outputError.load();
   return WithReportFault(PosixContestHost(), status, error != 0 ? Reason(error) : "");

@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -263,9 +265,14 @@ class Win32Host final : public ContestHost {
       CloseHandle(in);
       return {CopyResult::NotRegular, ""};
     }
-    HANDLE out = CreateAnew(Native(to), nullptr, 0);
+    // No destination: the file is summed alone.
+    HANDLE out = to.empty() ? INVALID_HANDLE_VALUE : CreateAnew(Native(to), nullptr, 0);
     CopyResult result{CopyResult::Copied, ""};
-    if (out == INVALID_HANDLE_VALUE) result = {CopyResult::NotWritten, LastErrorText()};
+    if (out == INVALID_HANDLE_VALUE && !to.empty()) {
+      result = {CopyResult::NotWritten, LastErrorText()};
+    }
+    // A check sum of the bytes read (64-bit FNV-1a), then of their count.
+    unsigned long long sum = 14695981039346656037ull, count = 0;
     std::vector<char> buffer(1 << 18);
     while (result.end == CopyResult::Copied) {
       DWORD n = 0;
@@ -273,7 +280,23 @@ class Win32Host final : public ContestHost {
         result = {CopyResult::NotRead, LastErrorText()};
       }
       if (result.end != CopyResult::Copied || n == 0) break;
-      if (!WriteAll(out, buffer.data(), n)) result = {CopyResult::NotWritten, LastErrorText()};
+      for (DWORD i = 0; i < n; ++i) {
+        sum ^= static_cast<unsigned char>(buffer[i]);
+        sum *= 1099511628211ull;
+      }
+      count += n;
+      if (out != INVALID_HANDLE_VALUE && !WriteAll(out, buffer.data(), n)) {
+        result = {CopyResult::NotWritten, LastErrorText()};
+      }
+    }
+    if (result.end == CopyResult::Copied) {
+      for (char c : std::to_string(count) + ";") {
+        sum ^= static_cast<unsigned char>(c);
+        sum *= 1099511628211ull;
+      }
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llx", sum);
+      result.sum = hex;
     }
     CloseHandle(in);
     if (out != INVALID_HANDLE_VALUE && !CloseHandle(out) && result.end == CopyResult::Copied) {
@@ -286,8 +309,20 @@ class Win32Host final : public ContestHost {
     return CreateDirectoryW(Native(path).c_str(), nullptr) ? Done::Yes() : Failed();
   }
 
+  CopyResult SumOfFile(const std::string& path) override {
+    if (path.empty()) return {CopyResult::NotRead, "no file named"};
+    return CopyOneFile(path, "", false);
+  }
+
   Done RenameEntry(const std::string& from, const std::string& to) override {
-    return MoveFileExW(Native(from).c_str(), Native(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+    // A directory is moved without replacing, which Windows refuses for
+    // one; nothing is at to then.
+    const std::wstring source = Native(from);
+    const DWORD attributes = GetFileAttributesW(source.c_str());
+    const bool directory =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return MoveFileExW(source.c_str(), Native(to).c_str(),
+                       directory ? 0 : MOVEFILE_REPLACE_EXISTING)
                ? Done::Yes()
                : Failed();
   }
@@ -405,6 +440,34 @@ class Win32Host final : public ContestHost {
     if (n == 0 || n > MAX_PATH) {
       *reason = n == 0 ? "GetTempPath: " + LastErrorText() : "GetTempPath: a path too long";
       return "";
+    }
+    // What a runner ended at the check left (its process no more) is
+    // removed first.
+    const std::wstring prefix = L"ruv-grade-contest.";
+    if (const auto entries = ListDirectory(Utf8OfWide(std::wstring(temp, n)))) {
+      for (const DirectoryEntry& e : *entries) {
+        const std::wstring name = WideOfUtf8(e.name);
+        if (e.kind != EntryKind::Directory || name.compare(0, prefix.size(), prefix) != 0) {
+          continue;
+        }
+        const std::wstring rest = name.substr(prefix.size());
+        const size_t dot = rest.find(L'.');
+        if (dot == 0 || dot == std::wstring::npos || dot > 9 ||
+            rest.find_first_not_of(L"0123456789") != dot) {
+          continue;
+        }
+        const DWORD owner =
+            static_cast<DWORD>(std::wcstoul(rest.substr(0, dot).c_str(), nullptr, 10));
+        if (owner == GetCurrentProcessId()) continue;
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, owner);
+        if (process != nullptr) {
+          CloseHandle(process);
+          continue;
+        }
+        if (GetLastError() == ERROR_INVALID_PARAMETER) {
+          RemoveAll(Utf8OfWide(std::wstring(temp, n) + name));
+        }
+      }
     }
     static std::atomic<unsigned> made{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -538,9 +601,20 @@ class Win32Host final : public ContestHost {
       outcome.end = RunOutcome::End::NotStarted;
       break;
     }
-    // What the grader started and left running ends with its run.
+    // What the grader started and left running ends with its run, before
+    // its files are read: no process of the job may break away from it,
+    // and the end of each one is waited for (the termination is only
+    // begun by the call), a few seconds at most.
     if (job != nullptr) {
       TerminateJobObject(job, 255);
+      JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+      const ULONGLONG ending = GetTickCount64();
+      while (GetTickCount64() - ending < 5000 &&
+             QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof accounting, nullptr) &&
+             accounting.ActiveProcesses > 0) {
+        Sleep(1);
+      }
       CloseHandle(job);
     }
     CloseHandle(process.hProcess);

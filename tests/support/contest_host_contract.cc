@@ -162,6 +162,19 @@ const Case kCases[] = {
        }
        return ExpectRead(host.ReadWholeFile(dir + "/b"), "new");
      }},
+    {"a directory renamed, with what it holds", false,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
+       if (!host.MakeDirectory(dir + "/a") || !host.WriteFileWhole(dir + "/a/f", "x")) {
+         return std::string("the directory was not made");
+       }
+       if (const Done done = host.RenameEntry(dir + "/a", dir + "/b"); !done) {
+         return "RenameEntry failed: " + done.reason;
+       }
+       if (host.KindOf(dir + "/a", false) != EntryKind::Missing) {
+         return std::string("the directory is still at its old name");
+       }
+       return ExpectRead(host.ReadWholeFile(dir + "/b/f"), "x");
+     }},
     {"a copy over a longer file", false,
      [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
        if (!host.WriteFileWhole(dir + "/a", "short") ||
@@ -192,6 +205,44 @@ const Case kCases[] = {
        if (!host.WriteFileWhole(dir + "/f", "x")) return std::string("WriteFileWhole failed");
        if (!world.makeLink(dir + "/l", dir + "/f")) return std::string("the link was not made");
        return ExpectCopy(host.CopyOneFile(dir + "/l", dir + "/b", false), CopyResult::Link);
+     }},
+    {"a file summed: as its copy is, and another when a byte changes", false,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
+       const std::string bytes = BigBytes();
+       if (!host.WriteFileWhole(dir + "/f", bytes)) return std::string("WriteFileWhole failed");
+       const CopyResult summed = host.SumOfFile(dir + "/f");
+       if (summed.end != CopyResult::Copied || summed.sum.empty()) {
+         return std::string("SumOfFile gave ") + EndName(summed.end) + " (" + summed.reason + ")";
+       }
+       const CopyResult copied = host.CopyOneFile(dir + "/f", dir + "/g", false);
+       if (copied.sum != summed.sum) return std::string("the copy's sum is another");
+       if (host.SumOfFile(dir + "/g").sum != summed.sum) {
+         return std::string("the same bytes elsewhere have another sum");
+       }
+       std::string changed = bytes;
+       changed[40000] = static_cast<char>(changed[40000] ^ 1);
+       if (!host.WriteFileWhole(dir + "/f", changed)) return std::string("WriteFileWhole failed");
+       if (host.SumOfFile(dir + "/f").sum == summed.sum) {
+         return std::string("a byte changed, the sum is the same");
+       }
+       if (!host.WriteFileWhole(dir + "/f", bytes + std::string(1, '\0'))) {
+         return std::string("WriteFileWhole failed");
+       }
+       if (host.SumOfFile(dir + "/f").sum == summed.sum) {
+         return std::string("a byte more, the sum is the same");
+       }
+       return ExpectCopy(host.SumOfFile(dir + "/none"), CopyResult::NotRead);
+     }},
+    {"a directory summed", false,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
+       if (!host.MakeDirectory(dir + "/d")) return std::string("MakeDirectory failed");
+       return ExpectCopy(host.SumOfFile(dir + "/d"), CopyResult::NotRegular);
+     }},
+    {"a link summed, not followed", true,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld& world) {
+       if (!host.WriteFileWhole(dir + "/f", "x")) return std::string("WriteFileWhole failed");
+       if (!world.makeLink(dir + "/l", dir + "/f")) return std::string("the link was not made");
+       return ExpectCopy(host.SumOfFile(dir + "/l"), CopyResult::Link);
      }},
     {"a run whose output file cannot be made", false,
      [](contest::ContestHost& host, const std::string& dir, const ContractWorld& world) {

@@ -1,6 +1,8 @@
 // The contest runner's in-memory host.
 #include "support/fake_contest_host.h"
 
+#include "contest/graded_log.h"
+
 namespace ruv::testing {
 
 using contest::CopyResult;
@@ -32,6 +34,7 @@ const char* FakeContestHost::NameOf(Op op) {
     case Op::KindOf: return "KindOf";
     case Op::ListDirectory: return "ListDirectory";
     case Op::CopyOneFile: return "CopyOneFile";
+    case Op::SumOfFile: return "SumOfFile";
     case Op::MakeDirectory: return "MakeDirectory";
     case Op::RenameEntry: return "RenameEntry";
     case Op::RemoveAll: return "RemoveAll";
@@ -136,7 +139,16 @@ CopyResult FakeContestHost::CopyOneFile(const std::string& from, const std::stri
   const std::string bytes = node->bytes;
   nodes[to] = {EntryKind::Regular, bytes};
   otherWrites.push_back(to);
-  return {CopyResult::Copied, ""};
+  return {CopyResult::Copied, "", contest::CheckSum(bytes)};
+}
+
+CopyResult FakeContestHost::SumOfFile(const std::string& path) {
+  if (Fails(Op::SumOfFile, path)) return {CopyResult::NotRead, fault.reason};
+  const FakeNode* node = Find(path);
+  if (node == nullptr) return {CopyResult::NotRead, "No such file or directory"};
+  if (node->kind == EntryKind::Link) return {CopyResult::Link, ""};
+  if (node->kind != EntryKind::Regular) return {CopyResult::NotRegular, ""};
+  return {CopyResult::Copied, "", contest::CheckSum(node->bytes)};
 }
 
 Done FakeContestHost::MakeDirectory(const std::string& path) {
@@ -152,9 +164,23 @@ Done FakeContestHost::MakeDirectory(const std::string& path) {
 Done FakeContestHost::RenameEntry(const std::string& from, const std::string& to) {
   if (Fails(Op::RenameEntry, to)) return Done::No(fault.reason);
   const FakeNode* node = Find(from);
-  if (node == nullptr || node->kind == EntryKind::Directory ||
-      KindOfNode(ParentOf(to)) != EntryKind::Directory) {
+  if (node == nullptr || KindOfNode(ParentOf(to)) != EntryKind::Directory) {
     return Done::No("No such file or directory");
+  }
+  if (node->kind == EntryKind::Directory) {
+    // A directory moves with everything in it, to where nothing is.
+    if (Find(to) != nullptr) return Done::No("Directory not empty");
+    std::map<std::string, FakeNode> moved;
+    for (auto it = nodes.begin(); it != nodes.end();) {
+      if (it->first == from || it->first.compare(0, from.size() + 1, from + "/") == 0) {
+        moved[to + it->first.substr(from.size())] = it->second;
+        it = nodes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    nodes.insert(moved.begin(), moved.end());
+    return Done::Yes();
   }
   const FakeNode moved = *node;
   nodes.erase(from);

@@ -30,6 +30,7 @@ class FakeContestHost final : public contest::ContestHost {
     KindOf,
     ListDirectory,
     CopyOneFile,
+    SumOfFile,
     MakeDirectory,
     RenameEntry,
     RemoveAll,
@@ -99,6 +100,7 @@ class FakeContestHost final : public contest::ContestHost {
       const std::string& path) override;
   contest::CopyResult CopyOneFile(const std::string& from, const std::string& to,
                                   bool followLinks) override;
+  contest::CopyResult SumOfFile(const std::string& path) override;
   contest::Done MakeDirectory(const std::string& path) override;
   contest::Done RenameEntry(const std::string& from, const std::string& to) override;
   contest::Done RemoveAll(const std::string& path) override;
