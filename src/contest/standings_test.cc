@@ -455,7 +455,32 @@ TEST(RenderStandings, SaysTheProblemListInThePagesLanguage) {
        "the results cannot be unpacked on Windows",
        "concurenții \"Ana\" și \"ana\": nume egale până la mari și mici, pe care Windows le "
        "ține drept unul: rezultatele nu pot fi despachetate pe Windows"},
+      {"Ana test 3: status 0, score line 50 not counted: the verdict gives 50 points, and test 3 "
+       "is worth 5",
+       "Ana testul 3: cod de ieșire 0, linia de punctaj 50 necontată: verdictul dă 50 puncte, iar "
+       "testul 3 valorează 5"},
+      {"Ana test 3: status 0, score line 5 not counted: the score line gives 5 points, and test 3 "
+       "is worth 15",
+       "Ana testul 3: cod de ieșire 0, linia de punctaj 5 necontată: linia de punctaj dă 5 "
+       "puncte, iar testul 3 valorează 15"},
+      {"Ana test 4: status 0, score line 0 not counted: the verdict is of test 9, not of test 4",
+       "Ana testul 4: cod de ieșire 0, linia de punctaj 0 necontată: verdictul e al testului 9, "
+       "nu al testului 4"},
+      {"Ana test 3: status 0, score line 5 not counted: the verdict names the contestant "
+       "\"Somebody, not \"x\"\", not \"Ana\"",
+       "Ana testul 3: cod de ieșire 0, linia de punctaj 5 necontată: verdictul numește "
+       "concurentul \"Somebody, not \"x\"\", nu \"Ana\""},
+      {"Ana test 3: status 0, score line 10 not counted: the score line gives 10 points to an "
+       "incorrect verdict",
+       "Ana testul 3: cod de ieșire 0, linia de punctaj 10 necontată: linia de punctaj dă 10 "
+       "puncte unui verdict INCORECT"},
+      {"Ana test 3: status 0, score line 7 not counted: the score line gives 7 points to an "
+       "absent verdict",
+       "Ana testul 3: cod de ieșire 0, linia de punctaj 7 necontată: linia de punctaj dă 7 "
+       "puncte unui verdict ABSENT"},
       // Of another form: as it is.
+      {"Ana test 3: status 0, score line 5 not counted: the verdict sings",
+       "Ana test 3: status 0, score line 5 not counted: the verdict sings"},
       {"Ana test 3: status 0, the line does not fit",
        "Ana test 3: status 0, the line does not fit"},
       {"Ana test 3: sometimes, no score line: no report",

@@ -143,6 +143,52 @@ std::string RunInRomanian(std::string_view what) {
   if (what == "score line not a number") return "linia de punctaj nu e un număr";
   if (what == "unexpected output") return "a tipărit altceva";
   if (what == "output not read") return "fișierul de ieșire nu a fost citit";
+  if (what == "verdict does not fit") return "verdictul nu se potrivește";
+  return "";
+}
+
+// Why a verdict does not fit its test and contestant, in Romanian; empty for
+// a text of another form. What the grader printed is quoted as it is.
+std::string MisfitInRomanian(std::string_view why) {
+  std::string_view s = why;
+  auto split = [&](std::string_view between, std::string* before) {
+    const size_t at = s.rfind(between);
+    if (at == std::string_view::npos) return false;
+    *before = std::string(s.substr(0, at));
+    s.remove_prefix(at + between.size());
+    return true;
+  };
+  std::string given;
+  std::string test;
+  std::string worth;
+  if (Take(s, "the verdict is of test ") && split(", not of test ", &given) &&
+      TakeNumber(s, &test) && s.empty()) {
+    return "verdictul e al testului " + given + ", nu al testului " + test;
+  }
+  s = why;
+  if (Take(s, "the verdict names the contestant \"") && split("\", not \"", &given) &&
+      s.ends_with('"')) {
+    return "verdictul numește concurentul \"" + given + "\", nu \"" + std::string(s);
+  }
+  for (const auto& [english, romanian] :
+       {std::pair<std::string_view, std::string_view>{"the verdict gives ", "verdictul dă "},
+        {"the score line gives ", "linia de punctaj dă "}}) {
+    s = why;
+    if (!Take(s, english)) continue;
+    if (split(" points, and test ", &given) && TakeNumber(s, &test) && Take(s, " is worth ") &&
+        TakeNumber(s, &worth) && s.empty()) {
+      return std::string(romanian) + given + " puncte, iar testul " + test + " valorează " + worth;
+    }
+    s = why;
+    Take(s, english);
+    if (english.starts_with("the score line") && split(" points to an ", &given)) {
+      if (s == "absent verdict")
+        return std::string(romanian) + given + " puncte unui verdict ABSENT";
+      if (s == "incorrect verdict") {
+        return std::string(romanian) + given + " puncte unui verdict INCORECT";
+      }
+    }
+  }
   return "";
 }
 
@@ -187,6 +233,13 @@ std::string TestProblemInRomanian(std::string_view rest) {
       }
       return what + ", linia de punctaj " + line +
              (end.starts_with(" is") ? " nu e un număr" : " necontată") + ": niciun raport";
+    }
+    // A verdict that does not fit: its reason follows the last such words.
+    if (const size_t at = s.rfind(" not counted: the "); at != std::string_view::npos) {
+      const std::string why = MisfitInRomanian(s.substr(at + 14));
+      if (!why.empty()) {
+        return what + ", linia de punctaj " + std::string(s.substr(0, at)) + " necontată: " + why;
+      }
     }
     for (const std::string_view middle : {" not counted: ", " is no number: "}) {
       const size_t at = s.find(std::string(middle) + "Runtime error ");
