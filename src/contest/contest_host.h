@@ -75,6 +75,15 @@ struct RunOutcome {
   std::string reason;
 };
 
+// What a directory is and what each directory above it is, up to the root,
+// whatever the path's spelling: the system's own identity of each (a
+// device and inode number, a volume's serial number and file index), links
+// followed. When the directory cannot be opened, nothing, and why not.
+struct DirectoryChain {
+  std::vector<std::string> identities;  // the directory's first
+  std::string reason;                   // when there are none
+};
+
 class ContestHost {
  public:
   virtual ~ContestHost() = default;
@@ -114,6 +123,9 @@ class ContestHost {
   // What a symbolic link holds, as it is; empty when the path is no link or
   // that cannot be read.
   virtual std::string LinkTarget(const std::string& path) = 0;
+  // The directory at the path and every one above it, as the system knows
+  // them (see DirectoryChain).
+  virtual DirectoryChain WayUp(const std::string& directory) = 0;
   // Makes a new empty directory among the system's temporary files, for
   // runs outside the contest and its results; empty when none can be made.
   virtual std::string MakeScratchDirectory() = 0;

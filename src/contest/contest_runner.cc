@@ -237,28 +237,6 @@ struct Places {
   bool resultsGiven = false;
 };
 
-// Whether a path is a directory or lies in it, both full paths; a Windows
-// path's letters compared ignoring case, as Windows names them.
-bool IsWithin(const std::string& path, const std::string& directory, char separator) {
-  auto same = [separator](char a, char b) {
-    if (separator == '\\') {
-      if (a == '/') a = '\\';
-      if (b == '/') b = '\\';
-      if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-      if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    }
-    return a == b;
-  };
-  if (path.size() < directory.size() ||
-      !std::equal(directory.begin(), directory.end(), path.begin(), same)) {
-    return false;
-  }
-  if (path.size() == directory.size()) return true;
-  const char next = path[directory.size()];
-  return next == '/' || next == separator || directory.back() == '/' ||
-         directory.back() == separator;
-}
-
 // The grader, the contest and the results as the command line names them;
 // false, with the message written, when the grader or the contest is not
 // there to grade.
@@ -312,6 +290,48 @@ bool FindPlaces(ContestHost& host, const Options& options, Places* places) {
   return true;
 }
 
+// Whether the results directory would be the contest or lie inside it, by
+// what the directories are, not by how their paths are spelled: the results
+// directory when it is there, else its parent, and every directory above it,
+// against the contest and where each link at its top leads (contestants/ or
+// reference/ a link elsewhere). Empty when outside, else the fault's words
+// after the results directory's name.
+std::string InsideContest(ContestHost& host, const Places& places) {
+  const char sep = host.Separator();
+  std::string start = places.results;
+  if (host.KindOf(start, true) != EntryKind::Directory) {
+    start = Parent(places.results, sep);
+    // No parent: the check of the results directory says so.
+    if (host.KindOf(start, true) != EntryKind::Directory) return "";
+  }
+  const DirectoryChain up = host.WayUp(start);
+  if (up.identities.empty()) {
+    return "cannot be checked against the contest: \"" + start + "\": " + up.reason;
+  }
+  const DirectoryChain contest = host.WayUp(places.contest);
+  if (contest.identities.empty()) {
+    return "cannot be checked against the contest: \"" + places.contest + "\": " + contest.reason;
+  }
+  // Each place the next grading reads, with the link that leads to it.
+  std::vector<std::pair<std::string, std::string>> read{{contest.identities[0], ""}};
+  for (const DirectoryEntry& entry :
+       host.ListDirectory(places.contest).value_or(std::vector<DirectoryEntry>{})) {
+    if (entry.kind != EntryKind::Link) continue;
+    const DirectoryChain linked = host.WayUp(places.contest + sep + entry.name);
+    if (!linked.identities.empty()) read.emplace_back(linked.identities[0], entry.name);
+  }
+  for (const std::string& identity : up.identities) {
+    for (const auto& [place, link] : read) {
+      if (identity != place) continue;
+      return "inside the contest \"" + places.contest + "\"" +
+             (link.empty() ? "" : " (where its link \"" + link + "\" leads)") +
+             ", which the next grading would read as part of the contest" +
+             (places.resultsGiven ? "; name one outside it" : "; name one outside it as RESULTS");
+    }
+  }
+  return "";
+}
+
 // Adds to the plan's faults what stops grading into the results directory,
 // and reads what a resumed grading finished before into logged; a resumed
 // grading keeps the time its log's heading began.
@@ -319,11 +339,8 @@ void CheckResults(ContestHost& host, const Options& options, const Places& place
                   LogHeading* heading, ContestPlan* plan, std::vector<GradedContestant>* logged) {
   const std::string& results = places.results;
   const std::string shown = "results directory \"" + results + "\": ";
-  if (IsWithin(results, places.contest, host.Separator())) {
-    plan->faults.push_back(
-        shown + "inside the contest \"" + places.contest +
-        "\", which the next grading would read as part of the contest" +
-        (places.resultsGiven ? "; name one outside it" : "; name one outside it as RESULTS"));
+  if (const std::string inside = InsideContest(host, places); !inside.empty()) {
+    plan->faults.push_back(shown + inside);
     return;
   }
   const EntryKind resultsKind = host.KindOf(results, false);

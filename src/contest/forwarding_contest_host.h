@@ -36,6 +36,7 @@ class ForwardingContestHost : public ContestHost {
     return inner_.WriteRunFile(path, bytes);
   }
   std::string LinkTarget(const std::string& path) override { return inner_.LinkTarget(path); }
+  DirectoryChain WayUp(const std::string& directory) override { return inner_.WayUp(directory); }
   std::string MakeScratchDirectory() override { return inner_.MakeScratchDirectory(); }
   RunOutcome Run(const RunRequest& request) override { return inner_.Run(request); }
   std::string AbsolutePath(const std::string& path) override { return inner_.AbsolutePath(path); }

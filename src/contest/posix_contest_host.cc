@@ -634,6 +634,38 @@ class PosixHost final : public ContestHost {
     return outcome;
   }
 
+  DirectoryChain WayUp(const std::string& directory) override {
+    // Each directory opened from the one below it by "..", never by a
+    // name: what each one is, however the path spells it.
+    DirectoryChain chain;
+    int fd = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      chain.reason = Reason(errno);
+      return chain;
+    }
+    while (fd >= 0) {
+      struct stat st {};
+      if (fstat(fd, &st) != 0) {
+        chain.reason = Reason(errno);
+        chain.identities.clear();
+        break;
+      }
+      const std::string identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+      // The root is its own parent.
+      if (!chain.identities.empty() && chain.identities.back() == identity) break;
+      chain.identities.push_back(identity);
+      const int up = openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (up < 0) {
+        chain.reason = Reason(errno);
+        chain.identities.clear();
+      }
+      close(fd);
+      fd = up;
+    }
+    if (fd >= 0) close(fd);
+    return chain;
+  }
+
   std::string AbsolutePath(const std::string& path) override {
     if (char* real = realpath(path.c_str(), nullptr)) {
       std::string full = real;

@@ -1,6 +1,8 @@
 // The contest runner's in-memory host.
 #include "support/fake_contest_host.h"
 
+#include <algorithm>
+
 namespace ruv::testing {
 
 using contest::CopyResult;
@@ -41,6 +43,7 @@ const char* FakeContestHost::NameOf(Op op) {
     case Op::WriteRunFile: return "WriteRunFile";
     case Op::LinkTarget: return "LinkTarget";
     case Op::MakeScratchDirectory: return "MakeScratchDirectory";
+    case Op::WayUp: return "WayUp";
     case Op::Run: return "Run";
     case Op::FindProgram: return "FindProgram";
   }
@@ -215,6 +218,45 @@ std::string FakeContestHost::MakeScratchDirectory() {
   if (Fails(Op::MakeScratchDirectory, path) || Find(path) != nullptr) return "";
   nodes[path] = {EntryKind::Directory, ""};
   return path;
+}
+
+contest::DirectoryChain FakeContestHost::WayUp(const std::string& directory) {
+  if (Fails(Op::WayUp, directory)) return {{}, fault.reason};
+  // The path followed name by name, a link's target taking its place.
+  std::string real;
+  size_t at = 1;
+  int links = 0;
+  std::string rest = directory;
+  while (at <= rest.size()) {
+    const size_t slash = std::min(rest.find('/', at), rest.size());
+    const std::string name = rest.substr(at, slash - at);
+    at = slash + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      real = real.empty() ? "" : real.substr(0, real.rfind('/'));
+      continue;
+    }
+    const std::string next = real + "/" + name;
+    const FakeNode* node = Find(next);
+    if (node == nullptr) return {{}, "No such file or directory"};
+    if (node->kind == EntryKind::Link) {
+      if (++links > 40) return {{}, "Too many levels of symbolic links"};
+      const std::string& target = node->bytes;
+      rest = (!target.empty() && target[0] == '/' ? target : real + "/" + target) +
+             rest.substr(std::min(slash, rest.size()));
+      real.clear();
+      at = 1;
+      continue;
+    }
+    if (node->kind != EntryKind::Directory) return {{}, "Not a directory"};
+    real = next;
+  }
+  contest::DirectoryChain chain;
+  for (;;) {
+    chain.identities.push_back(real.empty() ? "/" : real);
+    if (real.empty()) return chain;
+    real = real.substr(0, real.rfind('/'));
+  }
 }
 
 std::optional<std::string> FakeContestHost::Environment(const std::string& name) {

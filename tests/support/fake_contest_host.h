@@ -39,6 +39,7 @@ class FakeContestHost final : public contest::ContestHost {
     WriteRunFile,
     LinkTarget,
     MakeScratchDirectory,
+    WayUp,
     Run,
     FindProgram,
   };
@@ -107,6 +108,10 @@ class FakeContestHost final : public contest::ContestHost {
   contest::Done WriteRunFile(const std::string& path, const std::string& bytes) override;
   std::string LinkTarget(const std::string& path) override;
   std::string MakeScratchDirectory() override;
+  // A directory's identity is its path with every link on the way followed
+  // (a target taken from the link's directory unless a full path); a
+  // failing call opens nothing.
+  contest::DirectoryChain WayUp(const std::string& directory) override;
   contest::Done AppendDurably(const std::string& path, const std::string& bytes) override;
   contest::RunOutcome Run(const contest::RunRequest& request) override;
   std::string AbsolutePath(const std::string& path) override;
