@@ -414,14 +414,10 @@ bool CheckReferencesAside(ContestHost& host, const Options& options, const Place
 }
 
 // Adds to the plan's faults what cannot reach the grader's command line
-// as it is: its own path and the contestants' names (on Windows, what the
-// ANSI code page cannot hold).
-void CheckCommandLine(ContestHost& host, const Places& places, ContestPlan* plan) {
-  const std::string why = host.CommandLineFault(places.grader);
-  if (!why.empty()) {
-    plan->faults.push_back("grader \"" + places.grader + "\": its path cannot be handed to it: " +
-                           why + " (put the grader in a folder whose path it can hold)");
-  }
+// as it is: the contestants' names (on Windows, what the ANSI code page
+// cannot hold). The grader's own path need not: the grader is started by
+// it, and named on its command line by a word that passes.
+void CheckCommandLine(ContestHost& host, ContestPlan* plan) {
   for (const PlannedContestant& contestant : plan->contestants) {
     const std::string cannot = host.CommandLineFault(contestant.name);
     if (!cannot.empty()) {
@@ -729,7 +725,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   if (!FindPlaces(host, options, &places)) return kCannotGrade;
 
   ContestPlan plan = PlanContest(host, places.contest);
-  CheckCommandLine(host, places, &plan);
+  CheckCommandLine(host, &plan);
   if (!CheckReferencesAside(host, options, places, &plan)) return kInterrupted;
   LogHeading heading;
   heading.contestSum = CheckSum(ContestIdentity(plan, places.contest));

@@ -468,10 +468,18 @@ class Win32Host final : public ContestHost {
 
   RunOutcome Run(const RunRequest& request) override {
     RunOutcome outcome;
-    // The command line as cmd would write it: the program quoted, then the
-    // arguments, which the check made plain words that the grader's code
-    // page holds.
-    std::wstring command = L"\"" + Native(request.program) + L"\"";
+    // The program is started by its Unicode path (the application name).
+    // The command line, which the grader reads in the ANSI code page, is as
+    // cmd would write it: the program's name quoted, then the arguments,
+    // which the check made plain words that the page holds. The grader
+    // needs its arguments, not its own name: that is its path when the page
+    // holds it exactly, else its file name, else "ruv-grader.exe".
+    std::string name = request.program;
+    if (!CommandLineFault(name).empty()) {
+      name = name.substr(name.find_last_of("\\/") + 1);
+      if (!CommandLineFault(name).empty()) name = "ruv-grader.exe";
+    }
+    std::wstring command = L"\"" + Native(name) + L"\"";
     for (const std::string& a : request.arguments) command += L" " + WideOfUtf8(a);
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(L'\0');
