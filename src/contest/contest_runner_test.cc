@@ -180,6 +180,10 @@ TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
        {RunOutcome::End::Exited, 0, ""},
        "x5\r\n",
        "A test 0: status 0, score line x5 is no number: no report"},
+      {"no start",
+       {RunOutcome::End::NotStarted, 0, "Permission denied"},
+       "",
+       "A test 0: not started: Permission denied"},
   };
   for (const auto& c : cases) {
     FakeContestHost host;
@@ -348,8 +352,7 @@ TEST(ContestRunner, TheCheckRefusesAReferenceWithNoNumberAndAGraderThatDoesNotGr
         "0000:0113.)"}},
       {"a grader that does not start",
        [](FakeContestHost& h) { h.graderPath = "/bin/elsewhere"; },
-       {"grader \"/bin/ruv-grader\": does not start: No such file or directory (is it a script "
-        "whose #! interpreter is missing?)"}},
+       {"grader \"/bin/ruv-grader\": does not start: No such file or directory"}},
       {"a grader that fails every run",
        [](FakeContestHost& h) {
          h.grader = [](FakeContestHost&, const RunRequest&) {

@@ -605,6 +605,11 @@ class PosixHost final : public ContestHost {
     close(out);
     if (r != 0) {
       outcome.reason = Reason(r);
+      // A file that is there and "not found": what its #! line names is not.
+      struct stat st {};
+      if (r == ENOENT && stat(request.program.c_str(), &st) == 0) {
+        outcome.reason += " (is it a script whose #! interpreter is missing?)";
+      }
       return outcome;
     }
 

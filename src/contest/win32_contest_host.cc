@@ -514,7 +514,14 @@ class Win32Host final : public ContestHost {
       started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED, nullptr,
                                directory.c_str(), &startup, &process);
-      if (!started) outcome.reason = LastErrorText();
+      if (!started) {
+        // The system's words name the program as "%1" ("%1 is not a valid
+        // Win32 application").
+        outcome.reason = LastErrorText();
+        for (size_t at; (at = outcome.reason.find("%1")) != std::string::npos;) {
+          outcome.reason.replace(at, 2, "\"" + request.program + "\"");
+        }
+      }
       CloseHandle(out);
       if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
       ReleaseSRWLockExclusive(&starting);
