@@ -90,6 +90,10 @@ class ContestHost {
 
   // What the path names; with followLinks a link is taken for its target.
   virtual EntryKind KindOf(const std::string& path, bool followLinks) = 0;
+  // Why the system cannot say what, if anything, is at the path (a name it
+  // refuses, a device, a directory on the way it may not search), in its own
+  // words; empty when it can (something there, or nothing).
+  virtual std::string LookupFailure(const std::string& path) = 0;
   // Every entry of a directory but "." and "..", in no particular order;
   // nothing when it cannot be read.
   virtual std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) = 0;

@@ -227,6 +227,17 @@ std::string Clock(double seconds) {
   return text;
 }
 
+// On Windows, what a path ending in a quote most likely is: "C:\R\q\" in
+// cmd, whose backslash before the closing quote keeps the quote (the
+// system's rule for a command line), so that C:\R\q" arrives. Empty
+// otherwise.
+std::string QuotingTrap(ContestHost& host, const std::string& path) {
+  if (host.Separator() != '\\' || path.empty() || path.back() != '"') return "";
+  return " (written \"" + path.substr(0, path.size() - 1) +
+         "\\\" on the command line, its last backslash kept the closing quote: end it "
+         "without that backslash, or with two)";
+}
+
 // The places a grading works with, found from the command line.
 struct Places {
   std::string grader;   // the program to run
@@ -268,6 +279,13 @@ bool FindPlaces(ContestHost& host, const Options& options, Places* places) {
     case EntryKind::Missing:
       host.WriteError(std::string(kMe) + ": no such contest '" + contest + "'\n");
       return false;
+    case EntryKind::Other:
+      if (const std::string why = host.LookupFailure(contest); !why.empty()) {
+        host.WriteError(std::string(kMe) + ": the contest '" + contest +
+                        "' cannot be looked up: " + why + QuotingTrap(host, contest) + "\n");
+        return false;
+      }
+      [[fallthrough]];
     default:
       host.WriteError(std::string(kMe) + ": the contest '" + contest + "' is no directory\n");
       return false;
@@ -344,6 +362,22 @@ void CheckResults(ContestHost& host, const Options& options, const Places& place
     return;
   }
   const EntryKind resultsKind = host.KindOf(results, false);
+  // A device's name ("C:\R\con" is the device \\.\con), which the system
+  // finds there whatever the folder holds.
+  if (host.Separator() == '\\') {
+    if (const std::string why = WindowsCannotHold(BaseName(results, '\\')); !why.empty()) {
+      plan->faults.push_back(shown + why);
+      return;
+    }
+  }
+  // A path the system cannot look up (a name with a quote or a '*', a
+  // directory on the way it may not search): neither there nor missing.
+  if (resultsKind == EntryKind::Missing || resultsKind == EntryKind::Other) {
+    if (const std::string why = host.LookupFailure(results); !why.empty()) {
+      plan->faults.push_back(shown + "cannot be looked up: " + why + QuotingTrap(host, results));
+      return;
+    }
+  }
   if (options.resume && resultsKind == EntryKind::Missing) {
     plan->faults.push_back(shown +
                            "does not exist, so there is nothing to resume (leave out --resume "

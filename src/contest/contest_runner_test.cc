@@ -518,6 +518,24 @@ TEST(ContestRunner, ResultsInsideTheContestAreRefusedWhateverThePathSays) {
       << host.error;
 }
 
+// A results directory the system cannot look up is neither there nor
+// missing: the system's reason is said.
+TEST(ContestRunner, AResultsDirectoryThatCannotBeLookedUpIsRefusedWithTheReason) {
+  for (const bool resume : {false, true}) {
+    FakeContestHost host;
+    PutContest(host);
+    host.lookupFailures["/home/r"] = "Permission denied";
+    const auto before = host.nodes.size();
+    std::vector<std::string> arguments = {"ruv-grader", "/c", "r"};
+    if (resume) arguments.insert(arguments.begin(), "--resume");
+    EXPECT_EQ(Grade(host, arguments), kCannotGrade);
+    EXPECT_EQ(host.error,
+              "ruv-grade-contest: the contest cannot be graded, nothing was graded:\n"
+              "  results directory \"/home/r\": cannot be looked up: Permission denied\n");
+    EXPECT_EQ(host.nodes.size(), before);
+  }
+}
+
 // Every run of a contest is given the references as the check read them.
 TEST(ContestRunner, AReferenceChangedDuringTheGradingIsNeverSeen) {
   FakeContestHost host;

@@ -13,6 +13,7 @@ class ForwardingContestHost : public ContestHost {
   EntryKind KindOf(const std::string& path, bool followLinks) override {
     return inner_.KindOf(path, followLinks);
   }
+  std::string LookupFailure(const std::string& path) override { return inner_.LookupFailure(path); }
   std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) override {
     return inner_.ListDirectory(path);
   }

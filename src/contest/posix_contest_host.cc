@@ -402,6 +402,12 @@ class PosixHost final : public ContestHost {
     return r == 0 ? KindOfMode(st.st_mode) : EntryKind::Missing;
   }
 
+  std::string LookupFailure(const std::string& path) override {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 || errno == ENOENT) return "";
+    return Reason(errno);
+  }
+
   std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) override {
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) return std::nullopt;

@@ -188,6 +188,11 @@ class Win32Host final : public ContestHost {
     return KindOfAttributes(attributes);
   }
 
+  std::string LookupFailure(const std::string& path) override {
+    if (GetFileAttributesW(Native(path).c_str()) != INVALID_FILE_ATTRIBUTES) return "";
+    return IsNotThere(GetLastError()) ? "" : LastErrorText();
+  }
+
   std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) override {
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileExW((Native(path) + L"\\*").c_str(), FindExInfoBasic, &data,

@@ -195,6 +195,18 @@ const Case kCases[] = {
        if (!world.makeLink(dir + "/l", dir + "/f")) return std::string("the link was not made");
        return ExpectCopy(host.CopyOneFile(dir + "/l", dir + "/b", false), CopyResult::Link);
      }},
+    {"what is there and what is not looked up without a failure", false,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
+       if (!host.WriteFileWhole(dir + "/f", "x") || !host.MakeDirectory(dir + "/d")) {
+         return std::string("WriteFileWhole or MakeDirectory failed");
+       }
+       for (const std::string& path : {dir + "/f", dir + "/d", dir + "/none", dir + "/none/f"}) {
+         if (const std::string why = host.LookupFailure(path); !why.empty()) {
+           return "LookupFailure of " + path + ": " + why;
+         }
+       }
+       return std::string();
+     }},
     {"a directory and those above it, known as they are", false,
      [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
        if (!host.MakeDirectory(dir + "/d") || !host.MakeDirectory(dir + "/d/e")) {

@@ -32,6 +32,7 @@ std::string ParentOf(const std::string& path) {
 const char* FakeContestHost::NameOf(Op op) {
   switch (op) {
     case Op::KindOf: return "KindOf";
+    case Op::LookupFailure: return "LookupFailure";
     case Op::ListDirectory: return "ListDirectory";
     case Op::CopyOneFile: return "CopyOneFile";
     case Op::MakeDirectory: return "MakeDirectory";
@@ -104,6 +105,12 @@ EntryKind FakeContestHost::KindOf(const std::string& path, bool followLinks) {
   while (followLinks && node != nullptr && node->kind == EntryKind::Link) node = Find(node->bytes);
   if (node == nullptr) return EntryKind::Missing;
   return node->kind;
+}
+
+std::string FakeContestHost::LookupFailure(const std::string& path) {
+  if (Fails(Op::LookupFailure, path)) return fault.reason;
+  const auto it = lookupFailures.find(path);
+  return it == lookupFailures.end() ? "" : it->second;
 }
 
 std::optional<std::vector<contest::DirectoryEntry>> FakeContestHost::ListDirectory(

@@ -28,6 +28,7 @@ class FakeContestHost final : public contest::ContestHost {
   // The calls of the host that can fail, as the log names them.
   enum class Op {
     KindOf,
+    LookupFailure,
     ListDirectory,
     CopyOneFile,
     MakeDirectory,
@@ -73,6 +74,7 @@ class FakeContestHost final : public contest::ContestHost {
   static contest::RunOutcome RealGrader(FakeContestHost& host, const contest::RunRequest& r);
 
   std::map<std::string, FakeNode> nodes;
+  std::map<std::string, std::string> lookupFailures;
   FakeGrader grader = RealGrader;
   std::string graderPath = "/bin/ruv-grader";
   std::string currentDirectory = "/home";
@@ -96,6 +98,9 @@ class FakeContestHost final : public contest::ContestHost {
   std::string Log() const;
 
   contest::EntryKind KindOf(const std::string& path, bool followLinks) override;
+  // A path named in lookupFailures fails with its reason; a failing call
+  // cannot look, for the fault's reason.
+  std::string LookupFailure(const std::string& path) override;
   std::optional<std::vector<contest::DirectoryEntry>> ListDirectory(
       const std::string& path) override;
   contest::CopyResult CopyOneFile(const std::string& from, const std::string& to,
