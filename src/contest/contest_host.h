@@ -81,12 +81,25 @@ struct RunOutcome {
   std::string reason;
 };
 
+// What a directory is and what each directory above it is, up to the root,
+// whatever the path's spelling: the system's own identity of each (a
+// device and inode number, a volume's serial number and file index), links
+// followed. When the directory cannot be opened, nothing, and why not.
+struct DirectoryChain {
+  std::vector<std::string> identities;  // the directory's first
+  std::string reason;                   // when there are none
+};
+
 class ContestHost {
  public:
   virtual ~ContestHost() = default;
 
   // What the path names; with followLinks a link is taken for its target.
   virtual EntryKind KindOf(const std::string& path, bool followLinks) = 0;
+  // Why the system cannot say what, if anything, is at the path (a name it
+  // refuses, a device, a directory on the way it may not search), in its own
+  // words; empty when it can (something there, or nothing).
+  virtual std::string LookupFailure(const std::string& path) = 0;
   // Every entry of a directory but "." and "..", in no particular order;
   // nothing when it cannot be read.
   virtual std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) = 0;
@@ -125,6 +138,9 @@ class ContestHost {
   // What a symbolic link holds, as it is; empty when the path is no link or
   // that cannot be read.
   virtual std::string LinkTarget(const std::string& path) = 0;
+  // The directory at the path and every one above it, as the system knows
+  // them (see DirectoryChain).
+  virtual DirectoryChain WayUp(const std::string& directory) = 0;
   // Makes a new empty directory among the system's temporary files, for
   // runs outside the contest and its results; its path, or empty when none
   // can be made, with *reason then naming where it was to be made and the

@@ -234,6 +234,17 @@ std::string Clock(double seconds) {
   return text;
 }
 
+// On Windows, what a path ending in a quote most likely is: "C:\R\q\" in
+// cmd, whose backslash before the closing quote keeps the quote (the
+// system's rule for a command line), so that C:\R\q" arrives. Empty
+// otherwise.
+std::string QuotingTrap(ContestHost& host, const std::string& path) {
+  if (host.Separator() != '\\' || path.empty() || path.back() != '"') return "";
+  return " (written \"" + path.substr(0, path.size() - 1) +
+         "\\\" on the command line, its last backslash kept the closing quote: end it "
+         "without that backslash, or with two)";
+}
+
 // The places a grading works with, found from the command line.
 struct Places {
   std::string grader;   // the program to run
@@ -243,28 +254,6 @@ struct Places {
   std::string contestants;  // the results' directory of contestants
   bool resultsGiven = false;
 };
-
-// Whether a path is a directory or lies in it, both full paths; a Windows
-// path's letters compared ignoring case, as Windows names them.
-bool IsWithin(const std::string& path, const std::string& directory, char separator) {
-  auto same = [separator](char a, char b) {
-    if (separator == '\\') {
-      if (a == '/') a = '\\';
-      if (b == '/') b = '\\';
-      if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-      if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    }
-    return a == b;
-  };
-  if (path.size() < directory.size() ||
-      !std::equal(directory.begin(), directory.end(), path.begin(), same)) {
-    return false;
-  }
-  if (path.size() == directory.size()) return true;
-  const char next = path[directory.size()];
-  return next == '/' || next == separator || directory.back() == '/' ||
-         directory.back() == separator;
-}
 
 // The grader, the contest and the results as the command line names them;
 // false, with the message written, when the grader or the contest is not
@@ -297,6 +286,13 @@ bool FindPlaces(ContestHost& host, const Options& options, Places* places) {
     case EntryKind::Missing:
       host.WriteError(std::string(kMe) + ": no such contest '" + contest + "'\n");
       return false;
+    case EntryKind::Other:
+      if (const std::string why = host.LookupFailure(contest); !why.empty()) {
+        host.WriteError(std::string(kMe) + ": the contest '" + contest +
+                        "' cannot be looked up: " + why + QuotingTrap(host, contest) + "\n");
+        return false;
+      }
+      [[fallthrough]];
     default:
       host.WriteError(std::string(kMe) + ": the contest '" + contest + "' is no directory\n");
       return false;
@@ -319,6 +315,48 @@ bool FindPlaces(ContestHost& host, const Options& options, Places* places) {
   return true;
 }
 
+// Whether the results directory would be the contest or lie inside it, by
+// what the directories are, not by how their paths are spelled: the results
+// directory when it is there, else its parent, and every directory above it,
+// against the contest and where each link at its top leads (contestants/ or
+// reference/ a link elsewhere). Empty when outside, else the fault's words
+// after the results directory's name.
+std::string InsideContest(ContestHost& host, const Places& places) {
+  const char sep = host.Separator();
+  std::string start = places.results;
+  if (host.KindOf(start, true) != EntryKind::Directory) {
+    start = Parent(places.results, sep);
+    // No parent: the check of the results directory says so.
+    if (host.KindOf(start, true) != EntryKind::Directory) return "";
+  }
+  const DirectoryChain up = host.WayUp(start);
+  if (up.identities.empty()) {
+    return "cannot be checked against the contest: \"" + start + "\": " + up.reason;
+  }
+  const DirectoryChain contest = host.WayUp(places.contest);
+  if (contest.identities.empty()) {
+    return "cannot be checked against the contest: \"" + places.contest + "\": " + contest.reason;
+  }
+  // Each place the next grading reads, with the link that leads to it.
+  std::vector<std::pair<std::string, std::string>> read{{contest.identities[0], ""}};
+  for (const DirectoryEntry& entry :
+       host.ListDirectory(places.contest).value_or(std::vector<DirectoryEntry>{})) {
+    if (entry.kind != EntryKind::Link) continue;
+    const DirectoryChain linked = host.WayUp(places.contest + sep + entry.name);
+    if (!linked.identities.empty()) read.emplace_back(linked.identities[0], entry.name);
+  }
+  for (const std::string& identity : up.identities) {
+    for (const auto& [place, link] : read) {
+      if (identity != place) continue;
+      return "inside the contest \"" + places.contest + "\"" +
+             (link.empty() ? "" : " (where its link \"" + link + "\" leads)") +
+             ", which the next grading would read as part of the contest" +
+             (places.resultsGiven ? "; name one outside it" : "; name one outside it as RESULTS");
+    }
+  }
+  return "";
+}
+
 // Adds to the plan's faults what stops grading into the results directory,
 // and reads what a resumed grading finished before into logged; a resumed
 // grading keeps the time its log's heading began.
@@ -326,14 +364,27 @@ void CheckResults(ContestHost& host, const Options& options, const Places& place
                   LogHeading* heading, ContestPlan* plan, std::vector<GradedContestant>* logged) {
   const std::string& results = places.results;
   const std::string shown = "results directory \"" + results + "\": ";
-  if (IsWithin(results, places.contest, host.Separator())) {
-    plan->faults.push_back(
-        shown + "inside the contest \"" + places.contest +
-        "\", which the next grading would read as part of the contest" +
-        (places.resultsGiven ? "; name one outside it" : "; name one outside it as RESULTS"));
+  if (const std::string inside = InsideContest(host, places); !inside.empty()) {
+    plan->faults.push_back(shown + inside);
     return;
   }
   const EntryKind resultsKind = host.KindOf(results, false);
+  // A device's name ("C:\R\con" is the device \\.\con), which the system
+  // finds there whatever the folder holds.
+  if (host.Separator() == '\\') {
+    if (const std::string why = WindowsCannotHold(BaseName(results, '\\')); !why.empty()) {
+      plan->faults.push_back(shown + why);
+      return;
+    }
+  }
+  // A path the system cannot look up (a name with a quote or a '*', a
+  // directory on the way it may not search): neither there nor missing.
+  if (resultsKind == EntryKind::Missing || resultsKind == EntryKind::Other) {
+    if (const std::string why = host.LookupFailure(results); !why.empty()) {
+      plan->faults.push_back(shown + "cannot be looked up: " + why + QuotingTrap(host, results));
+      return;
+    }
+  }
   if (options.resume && resultsKind == EntryKind::Missing) {
     plan->faults.push_back(shown +
                            "does not exist, so there is nothing to resume (leave out --resume "
@@ -417,14 +468,10 @@ bool CheckReferencesAside(ContestHost& host, const Options& options, const Place
 }
 
 // Adds to the plan's faults what cannot reach the grader's command line
-// as it is: its own path and the contestants' names (on Windows, what the
-// ANSI code page cannot hold).
-void CheckCommandLine(ContestHost& host, const Places& places, ContestPlan* plan) {
-  const std::string why = host.CommandLineFault(places.grader);
-  if (!why.empty()) {
-    plan->faults.push_back("grader \"" + places.grader + "\": its path cannot be handed to it: " +
-                           why + " (put the grader in a folder whose path it can hold)");
-  }
+// as it is: the contestants' names (on Windows, what the ANSI code page
+// cannot hold). The grader's own path need not: the grader is started by
+// it, and named on its command line by a word that passes.
+void CheckCommandLine(ContestHost& host, ContestPlan* plan) {
   for (const PlannedContestant& contestant : plan->contestants) {
     const std::string cannot = host.CommandLineFault(contestant.name);
     if (!cannot.empty()) {
@@ -773,7 +820,7 @@ int RunContest(ContestHost& host, const std::vector<std::string>& arguments) {
   if (!FindPlaces(host, options, &places)) return kCannotGrade;
 
   ContestPlan plan = PlanContest(host, places.contest);
-  CheckCommandLine(host, places, &plan);
+  CheckCommandLine(host, &plan);
   if (!CheckReferencesAside(host, options, places, &plan)) return kInterrupted;
   LogHeading heading;
   heading.contestSum = CheckSum(ContestIdentity(plan, places.contest));

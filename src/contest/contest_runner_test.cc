@@ -217,6 +217,10 @@ TEST(ContestRunner, ARunCountsOnlyWhenTheGraderEndsWellWithOneLineMore) {
        "A test 0: status 0, score line 15 not counted: the verdict names the contestant \"B\", "
        "not \"A\"",
        "CONCURENT: B\r\nTESTUL 0 CORECT - 15 puncte\r\n"},
+      {"no start",
+       {RunOutcome::End::NotStarted, 0, "Permission denied"},
+       "",
+       "A test 0: not started: Permission denied"},
   };
   for (const auto& c : cases) {
     FakeContestHost host;
@@ -409,8 +413,7 @@ TEST(ContestRunner, TheCheckRefusesAReferenceWithNoNumberAndAGraderThatDoesNotGr
         "0000:0113.)"}},
       {"a grader that does not start",
        [](FakeContestHost& h) { h.graderPath = "/bin/elsewhere"; },
-       {"grader \"/bin/ruv-grader\": does not start: No such file or directory (is it a script "
-        "whose #! interpreter is missing?)"}},
+       {"grader \"/bin/ruv-grader\": does not start: No such file or directory"}},
       {"a grader that fails every run",
        [](FakeContestHost& h) {
          h.grader = [](FakeContestHost&, const RunRequest&) {
@@ -520,6 +523,78 @@ TEST(ContestRunner, TheDefaultResultsInsideTheContestAreRefused) {
             std::string::npos)
       << host.error;
   EXPECT_EQ(host.nodes.size(), before);
+}
+
+// Inside the contest is what the directories are, not how their paths are
+// spelled: through a link of the contest's (contestants/ leading to
+// /people), or a link on the way to the results (/alias leading to /c).
+// (The fake follows a link only at the end of a path.)
+TEST(ContestRunner, ResultsInsideTheContestAreRefusedWhateverThePathSays) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string says;
+  } cases[] = {
+      {{"ruv-grader", "/l", "/people/res"},
+       "results directory \"/people/res\": inside the contest \"/l\" (where its link "
+       "\"contestants\" leads), which the next grading would read as part of the contest; name "
+       "one outside it\n"},
+      {{"ruv-grader", "/c", "/alias/Zres"},
+       "results directory \"/alias/Zres\": inside the contest \"/c\", which"},
+      {{"--resume", "ruv-grader", "/c", "/alias"},
+       "results directory \"/alias\": inside the contest \"/c\", which"},
+  };
+  for (const auto& c : cases) {
+    FakeContestHost host;
+    PutContest(host);
+    for (const auto& [path, node] : std::map<std::string, FakeNode>(host.nodes)) {
+      if (path.compare(0, 15, "/c/contestants/") == 0)
+        host.nodes["/people/" + path.substr(15)] = node;
+      if (path.compare(0, 13, "/c/reference/") == 0) host.nodes["/l" + path.substr(2)] = node;
+    }
+    host.PutDirectory("/l/reference");
+    host.PutDirectory("/people");
+    host.PutLink("/l/contestants", "/people");
+    host.PutLink("/alias", "/c");
+    const auto before = host.nodes.size();
+    EXPECT_EQ(Grade(host, c.arguments), kCannotGrade) << c.says;
+    EXPECT_NE(host.error.find(c.says), std::string::npos) << host.error;
+    EXPECT_EQ(host.nodes.size(), before) << c.says;
+  }
+  // When a directory cannot be opened to tell, the grading is refused with
+  // the system's reason.
+  FakeContestHost host;
+  PutContest(host);
+  FakeContestHost probe;
+  PutContest(probe);
+  Grade(probe, {"ruv-grader", "/c", "/home/r"});
+  const auto wayUp = std::find_if(probe.calls.begin(), probe.calls.end(), [](const auto& call) {
+    return call.op == FakeContestHost::Op::WayUp;
+  });
+  ASSERT_NE(wayUp, probe.calls.end());
+  host.fault = {static_cast<int>(wayUp - probe.calls.begin()) + 1, false, "Permission denied"};
+  EXPECT_EQ(Grade(host, {"ruv-grader", "/c", "/home/r"}), kCannotGrade);
+  EXPECT_NE(host.error.find("results directory \"/home/r\": cannot be checked against the "
+                            "contest: \"/home\": Permission denied"),
+            std::string::npos)
+      << host.error;
+}
+
+// A results directory the system cannot look up is neither there nor
+// missing: the system's reason is said.
+TEST(ContestRunner, AResultsDirectoryThatCannotBeLookedUpIsRefusedWithTheReason) {
+  for (const bool resume : {false, true}) {
+    FakeContestHost host;
+    PutContest(host);
+    host.lookupFailures["/home/r"] = "Permission denied";
+    const auto before = host.nodes.size();
+    std::vector<std::string> arguments = {"ruv-grader", "/c", "r"};
+    if (resume) arguments.insert(arguments.begin(), "--resume");
+    EXPECT_EQ(Grade(host, arguments), kCannotGrade);
+    EXPECT_EQ(host.error,
+              "ruv-grade-contest: the contest cannot be graded, nothing was graded:\n"
+              "  results directory \"/home/r\": cannot be looked up: Permission denied\n");
+    EXPECT_EQ(host.nodes.size(), before);
+  }
 }
 
 // Every run of a contest is given the references as the check read them.

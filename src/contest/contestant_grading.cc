@@ -135,6 +135,12 @@ RunReading ReadRun(int test, const std::string& name, const RunOutcome& outcome,
     reading.problem = "no whole number, 0 points: " + report;
     return reading;
   }
+  if (outcome.end == RunOutcome::End::NotStarted) {
+    // Nothing ran: the system's reason is all there is to say.
+    cell.note = what;
+    reading.problem = what + (outcome.reason.empty() ? "" : ": " + outcome.reason);
+    return reading;
+  }
   if (!exited || outcome.status != 0 || points.empty()) {
     cell.note = what;
     reading.problem = what + ", " + left + ": " + shownReport;
@@ -480,8 +486,7 @@ std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
     if (outcome.end == RunOutcome::End::NoOutputFile) return cannot(outcome.reason);
     if (outcome.end == RunOutcome::End::NotStarted) {
       faults.push_back("grader \"" + settings.grader + "\": does not start" +
-                       (outcome.reason.empty() ? "" : ": " + outcome.reason) +
-                       " (is it a script whose #! interpreter is missing?)");
+                       (outcome.reason.empty() ? "" : ": " + outcome.reason));
       return faults;
     }
     ++checked;

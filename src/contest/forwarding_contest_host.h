@@ -13,6 +13,7 @@ class ForwardingContestHost : public ContestHost {
   EntryKind KindOf(const std::string& path, bool followLinks) override {
     return inner_.KindOf(path, followLinks);
   }
+  std::string LookupFailure(const std::string& path) override { return inner_.LookupFailure(path); }
   std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) override {
     return inner_.ListDirectory(path);
   }
@@ -40,6 +41,7 @@ class ForwardingContestHost : public ContestHost {
   std::string MakeScratchDirectory(std::string* reason) override {
     return inner_.MakeScratchDirectory(reason);
   }
+  DirectoryChain WayUp(const std::string& directory) override { return inner_.WayUp(directory); }
   RunOutcome Run(const RunRequest& request) override { return inner_.Run(request); }
   std::string AbsolutePath(const std::string& path) override { return inner_.AbsolutePath(path); }
   std::string FindProgram(const std::string& name) override { return inner_.FindProgram(name); }

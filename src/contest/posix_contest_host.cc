@@ -546,6 +546,12 @@ class PosixHost final : public ContestHost {
     return r == 0 ? KindOfMode(st.st_mode) : EntryKind::Missing;
   }
 
+  std::string LookupFailure(const std::string& path) override {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 || errno == ENOENT) return "";
+    return Reason(errno);
+  }
+
   std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) override {
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) return std::nullopt;
@@ -764,6 +770,11 @@ class PosixHost final : public ContestHost {
     close(out);
     if (pid < 0) {
       outcome.reason = Reason(spawn.error);
+      // A file that is there and "not found": what its #! line names is not.
+      struct stat st {};
+      if (spawn.error == ENOENT && stat(request.program.c_str(), &st) == 0) {
+        outcome.reason += " (is it a script whose #! interpreter is missing?)";
+      }
       return outcome;
     }
     const bool onMainThread = gettid() == getpid();
@@ -796,6 +807,38 @@ class PosixHost final : public ContestHost {
       outcome.status = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     return outcome;
+  }
+
+  DirectoryChain WayUp(const std::string& directory) override {
+    // Each directory opened from the one below it by "..", never by a
+    // name: what each one is, however the path spells it.
+    DirectoryChain chain;
+    int fd = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      chain.reason = Reason(errno);
+      return chain;
+    }
+    while (fd >= 0) {
+      struct stat st {};
+      if (fstat(fd, &st) != 0) {
+        chain.reason = Reason(errno);
+        chain.identities.clear();
+        break;
+      }
+      const std::string identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+      // The root is its own parent.
+      if (!chain.identities.empty() && chain.identities.back() == identity) break;
+      chain.identities.push_back(identity);
+      const int up = openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (up < 0) {
+        chain.reason = Reason(errno);
+        chain.identities.clear();
+      }
+      close(fd);
+      fd = up;
+    }
+    if (fd >= 0) close(fd);
+    return chain;
   }
 
   std::string AbsolutePath(const std::string& path) override {

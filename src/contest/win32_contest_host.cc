@@ -206,6 +206,11 @@ class Win32Host final : public ContestHost {
     return KindOfAttributes(attributes);
   }
 
+  std::string LookupFailure(const std::string& path) override {
+    if (GetFileAttributesW(Native(path).c_str()) != INVALID_FILE_ATTRIBUTES) return "";
+    return IsNotThere(GetLastError()) ? "" : LastErrorText();
+  }
+
   std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) override {
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileExW((Native(path) + L"\\*").c_str(), FindExInfoBasic, &data,
@@ -434,6 +439,70 @@ class Win32Host final : public ContestHost {
     return Utf8OfWide(shown);
   }
 
+  DirectoryChain WayUp(const std::string& directory) override {
+    // The folder's final path names it with every junction, folder link,
+    // short name, drive letter of another name (subst, a mapped drive) and
+    // letter case resolved; each folder on the way up is opened from it and
+    // known by its volume's serial number and its file index.
+    DirectoryChain chain;
+    auto open = [](const std::wstring& path) {
+      return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    };
+    HANDLE h = open(Native(directory));
+    if (h == INVALID_HANDLE_VALUE) {
+      chain.reason = LastErrorText();
+      return chain;
+    }
+    std::vector<wchar_t> final(MAX_PATH);
+    DWORD n = 0;
+    for (;;) {
+      n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      if (n < final.size()) break;
+      final.resize(n + 1);
+    }
+    if (n == 0) chain.reason = LastErrorText();
+    CloseHandle(h);
+    if (n == 0) return chain;
+    std::wstring path(final.data(), n);
+    // The root: "\\?\C:\", "\\?\UNC\server\share\", "\\?\Volume{...}\".
+    size_t root = path.size();
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+      const size_t server = path.find(L'\\', 8);
+      const size_t share =
+          server == std::wstring::npos ? std::wstring::npos : path.find(L'\\', server + 1);
+      root = share == std::wstring::npos ? path.size() : share + 1;
+    } else if (path.size() >= 7 && path[5] == L':') {
+      root = 7;
+    } else if (const size_t volume = path.find(L'\\', 4); volume != std::wstring::npos) {
+      root = volume + 1;
+    }
+    for (;;) {
+      h = open(path);
+      BY_HANDLE_FILE_INFORMATION info;
+      bool known = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+      if (known && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetLastError(ERROR_DIRECTORY);
+        known = false;
+      }
+      if (!known) {
+        chain.reason = LastErrorText();
+        chain.identities.clear();
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        return chain;
+      }
+      CloseHandle(h);
+      chain.identities.push_back(std::to_string(info.dwVolumeSerialNumber) + ":" +
+                                 std::to_string(info.nFileIndexHigh) + ":" +
+                                 std::to_string(info.nFileIndexLow));
+      if (path.size() <= root) return chain;
+      const size_t cut = path.rfind(L'\\');
+      path = cut == std::wstring::npos || cut < root ? path.substr(0, root) : path.substr(0, cut);
+    }
+  }
+
   std::string MakeScratchDirectory(std::string* reason) override {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
@@ -499,10 +568,18 @@ class Win32Host final : public ContestHost {
 
   RunOutcome Run(const RunRequest& request) override {
     RunOutcome outcome;
-    // The command line as cmd would write it: the program quoted, then the
-    // arguments, which the check made plain words that the grader's code
-    // page holds.
-    std::wstring command = L"\"" + Native(request.program) + L"\"";
+    // The program is started by its Unicode path (the application name).
+    // The command line, which the grader reads in the ANSI code page, is as
+    // cmd would write it: the program's name quoted, then the arguments,
+    // which the check made plain words that the page holds. The grader
+    // needs its arguments, not its own name: that is its path when the page
+    // holds it exactly, else its file name, else "ruv-grader.exe".
+    std::string name = request.program;
+    if (!CommandLineFault(name).empty()) {
+      name = name.substr(name.find_last_of("\\/") + 1);
+      if (!CommandLineFault(name).empty()) name = "ruv-grader.exe";
+    }
+    std::wstring command = L"\"" + Native(name) + L"\"";
     for (const std::string& a : request.arguments) command += L" " + WideOfUtf8(a);
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(L'\0');
@@ -537,7 +614,14 @@ class Win32Host final : public ContestHost {
       started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED, nullptr,
                                directory.c_str(), &startup, &process);
-      if (!started) outcome.reason = LastErrorText();
+      if (!started) {
+        // The system's words name the program as "%1" ("%1 is not a valid
+        // Win32 application").
+        outcome.reason = LastErrorText();
+        for (size_t at; (at = outcome.reason.find("%1")) != std::string::npos;) {
+          outcome.reason.replace(at, 2, "\"" + request.program + "\"");
+        }
+      }
       CloseHandle(out);
       if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
       ReleaseSRWLockExclusive(&starting);

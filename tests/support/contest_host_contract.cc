@@ -2,6 +2,8 @@
 // its own through the host, then checks one call.
 #include "support/contest_host_contract.h"
 
+#include <algorithm>
+
 namespace ruv::testing {
 
 using contest::CopyResult;
@@ -243,6 +245,59 @@ const Case kCases[] = {
        if (!host.WriteFileWhole(dir + "/f", "x")) return std::string("WriteFileWhole failed");
        if (!world.makeLink(dir + "/l", dir + "/f")) return std::string("the link was not made");
        return ExpectCopy(host.SumOfFile(dir + "/l"), CopyResult::Link);
+     }},
+    {"what is there and what is not looked up without a failure", false,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
+       if (!host.WriteFileWhole(dir + "/f", "x") || !host.MakeDirectory(dir + "/d")) {
+         return std::string("WriteFileWhole or MakeDirectory failed");
+       }
+       for (const std::string& path : {dir + "/f", dir + "/d", dir + "/none", dir + "/none/f"}) {
+         if (const std::string why = host.LookupFailure(path); !why.empty()) {
+           return "LookupFailure of " + path + ": " + why;
+         }
+       }
+       return std::string();
+     }},
+    {"a directory and those above it, known as they are", false,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
+       if (!host.MakeDirectory(dir + "/d") || !host.MakeDirectory(dir + "/d/e")) {
+         return std::string("MakeDirectory failed");
+       }
+       const contest::DirectoryChain e = host.WayUp(dir + "/d/e");
+       const contest::DirectoryChain d = host.WayUp(dir + "/d");
+       if (e.identities.size() < 3 || d.identities.size() != e.identities.size() - 1) {
+         return "WayUp gave " + std::to_string(e.identities.size()) + " and " +
+                std::to_string(d.identities.size()) + " directories (" + e.reason + d.reason + ")";
+       }
+       if (!std::equal(d.identities.begin(), d.identities.end(), e.identities.begin() + 1)) {
+         return std::string("WayUp gave other directories above d/e than d's own");
+       }
+       if (e.identities[0] == e.identities[1]) return std::string("WayUp gave d/e as d");
+       if (host.WayUp(dir + "/d/e/..").identities != d.identities) {
+         return std::string("WayUp gave d/e/.. as another directory than d");
+       }
+       return std::string();
+     }},
+    {"no directory known where nothing is", false,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
+       if (!host.WriteFileWhole(dir + "/f", "x")) return std::string("WriteFileWhole failed");
+       for (const std::string& path : {dir + "/none", dir + "/f"}) {
+         const contest::DirectoryChain chain = host.WayUp(path);
+         if (!chain.identities.empty()) return "WayUp knew " + path + " as a directory";
+         if (chain.reason.empty()) return "WayUp gave no reason for " + path;
+       }
+       return std::string();
+     }},
+    {"a link to a directory known as that directory", true,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld& world) {
+       if (!host.MakeDirectory(dir + "/d") || !host.MakeDirectory(dir + "/o")) {
+         return std::string("MakeDirectory failed");
+       }
+       if (!world.makeLink(dir + "/o/l", dir + "/d")) return std::string("the link was not made");
+       if (host.WayUp(dir + "/o/l").identities != host.WayUp(dir + "/d").identities) {
+         return std::string("WayUp gave the link's way up, not its directory's");
+       }
+       return std::string();
      }},
     {"a run whose output file cannot be made", false,
      [](contest::ContestHost& host, const std::string& dir, const ContractWorld& world) {

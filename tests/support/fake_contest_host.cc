@@ -1,6 +1,8 @@
 // The contest runner's in-memory host.
 #include "support/fake_contest_host.h"
 
+#include <algorithm>
+
 #include "contest/graded_log.h"
 
 namespace ruv::testing {
@@ -32,6 +34,7 @@ std::string ParentOf(const std::string& path) {
 const char* FakeContestHost::NameOf(Op op) {
   switch (op) {
     case Op::KindOf: return "KindOf";
+    case Op::LookupFailure: return "LookupFailure";
     case Op::ListDirectory: return "ListDirectory";
     case Op::CopyOneFile: return "CopyOneFile";
     case Op::SumOfFile: return "SumOfFile";
@@ -44,6 +47,7 @@ const char* FakeContestHost::NameOf(Op op) {
     case Op::WriteRunFile: return "WriteRunFile";
     case Op::LinkTarget: return "LinkTarget";
     case Op::MakeScratchDirectory: return "MakeScratchDirectory";
+    case Op::WayUp: return "WayUp";
     case Op::Run: return "Run";
     case Op::FindProgram: return "FindProgram";
   }
@@ -104,6 +108,12 @@ EntryKind FakeContestHost::KindOf(const std::string& path, bool followLinks) {
   while (followLinks && node != nullptr && node->kind == EntryKind::Link) node = Find(node->bytes);
   if (node == nullptr) return EntryKind::Missing;
   return node->kind;
+}
+
+std::string FakeContestHost::LookupFailure(const std::string& path) {
+  if (Fails(Op::LookupFailure, path)) return fault.reason;
+  const auto it = lookupFailures.find(path);
+  return it == lookupFailures.end() ? "" : it->second;
 }
 
 std::optional<std::vector<contest::DirectoryEntry>> FakeContestHost::ListDirectory(
@@ -248,6 +258,45 @@ std::string FakeContestHost::MakeScratchDirectory(std::string* reason) {
   }
   nodes[path] = {EntryKind::Directory, ""};
   return path;
+}
+
+contest::DirectoryChain FakeContestHost::WayUp(const std::string& directory) {
+  if (Fails(Op::WayUp, directory)) return {{}, fault.reason};
+  // The path followed name by name, a link's target taking its place.
+  std::string real;
+  size_t at = 1;
+  int links = 0;
+  std::string rest = directory;
+  while (at <= rest.size()) {
+    const size_t slash = std::min(rest.find('/', at), rest.size());
+    const std::string name = rest.substr(at, slash - at);
+    at = slash + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      real = real.empty() ? "" : real.substr(0, real.rfind('/'));
+      continue;
+    }
+    const std::string next = real + "/" + name;
+    const FakeNode* node = Find(next);
+    if (node == nullptr) return {{}, "No such file or directory"};
+    if (node->kind == EntryKind::Link) {
+      if (++links > 40) return {{}, "Too many levels of symbolic links"};
+      const std::string& target = node->bytes;
+      rest = (!target.empty() && target[0] == '/' ? target : real + "/" + target) +
+             rest.substr(std::min(slash, rest.size()));
+      real.clear();
+      at = 1;
+      continue;
+    }
+    if (node->kind != EntryKind::Directory) return {{}, "Not a directory"};
+    real = next;
+  }
+  contest::DirectoryChain chain;
+  for (;;) {
+    chain.identities.push_back(real.empty() ? "/" : real);
+    if (real.empty()) return chain;
+    real = real.substr(0, real.rfind('/'));
+  }
 }
 
 std::optional<std::string> FakeContestHost::Environment(const std::string& name) {

@@ -28,6 +28,7 @@ class FakeContestHost final : public contest::ContestHost {
   // The calls of the host that can fail, as the log names them.
   enum class Op {
     KindOf,
+    LookupFailure,
     ListDirectory,
     CopyOneFile,
     SumOfFile,
@@ -40,6 +41,7 @@ class FakeContestHost final : public contest::ContestHost {
     WriteRunFile,
     LinkTarget,
     MakeScratchDirectory,
+    WayUp,
     Run,
     FindProgram,
   };
@@ -73,6 +75,7 @@ class FakeContestHost final : public contest::ContestHost {
   static contest::RunOutcome RealGrader(FakeContestHost& host, const contest::RunRequest& r);
 
   std::map<std::string, FakeNode> nodes;
+  std::map<std::string, std::string> lookupFailures;
   FakeGrader grader = RealGrader;
   std::string graderPath = "/bin/ruv-grader";
   std::string currentDirectory = "/home";
@@ -96,6 +99,9 @@ class FakeContestHost final : public contest::ContestHost {
   std::string Log() const;
 
   contest::EntryKind KindOf(const std::string& path, bool followLinks) override;
+  // A path named in lookupFailures fails with its reason; a failing call
+  // cannot look, for the fault's reason.
+  std::string LookupFailure(const std::string& path) override;
   std::optional<std::vector<contest::DirectoryEntry>> ListDirectory(
       const std::string& path) override;
   contest::CopyResult CopyOneFile(const std::string& from, const std::string& to,
@@ -109,6 +115,10 @@ class FakeContestHost final : public contest::ContestHost {
   contest::Done WriteRunFile(const std::string& path, const std::string& bytes) override;
   std::string LinkTarget(const std::string& path) override;
   std::string MakeScratchDirectory(std::string* reason) override;
+  // A directory's identity is its path with every link on the way followed
+  // (a target taken from the link's directory unless a full path); a
+  // failing call opens nothing.
+  contest::DirectoryChain WayUp(const std::string& directory) override;
   contest::Done AppendDurably(const std::string& path, const std::string& bytes) override;
   contest::RunOutcome Run(const contest::RunRequest& request) override;
   std::string AbsolutePath(const std::string& path) override;
