@@ -869,6 +869,31 @@ TEST(E2eRecord, APutBackThatFailsLeavesNoLineAfterAFailedSync) {
   }
 }
 
+// A line longer than what followed its mark, taken back after a failed
+// sync, whose cut to where the file ended fails once the mark is back:
+// the mark holds its place, the line's last bytes stay behind it, and the
+// next run writes its own line over them.
+TEST(E2eRecord, ACutThatFailsAfterThePutBackLeavesTheMarkBeforeTheLinesRest) {
+  if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  for (const auto& [sync, code] :
+       {std::pair{"fdatasync:error=EIO", 31}, std::pair{"fdatasync:error=ENOSPC", 101}}) {
+    SCOPED_TRACE(sync);
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n\x1a"}});
+    // The line's bytes past the mark need no cut on the way in: the only
+    // cut is the take-back's.
+    const Outcome r = s.Run(RunOptions{
+        .args = {"3", "A"}, .wrapper = InjectingOnScore(s, {sync, "ftruncate:error=EIO"})});
+    EXPECT_EQ(r.status, code) << r;
+    EXPECT_EQ(r.out, Correct("A", 3, 5) + Report(code, CorrectScoreCloseSite));
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), "15\r\n\x1a\r\n");
+    const Outcome next = s.Run({"3", "B"});
+    EXPECT_EQ(next.status, 0) << next;
+    EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), "15\r\n5\r\n");
+  }
+}
+
 // On a full disk whose file system cannot reserve, a line on a mark that is
 // the last byte of the disk's last page: its first byte goes over the mark,
 // the rest finds no room, and the mark is put back.
