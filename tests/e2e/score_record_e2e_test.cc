@@ -869,28 +869,43 @@ TEST(E2eRecord, APutBackThatFailsLeavesNoLineAfterAFailedSync) {
   }
 }
 
-// A line longer than what followed its mark, taken back after a failed
-// sync, whose cut to where the file ended fails once the mark is back:
-// the mark holds its place, the line's last bytes stay behind it, and the
-// next run writes its own line over them.
-TEST(E2eRecord, ACutThatFailsAfterThePutBackLeavesTheMarkBeforeTheLinesRest) {
+// A take-back after a failed sync whose cut fails (a failing device, or a
+// sandbox that grants no truncation): a line longer than what followed its
+// mark has the mark put back, and its last bytes stay behind the mark, where
+// the next run writes its own line over them; a line at the end stays. The
+// run ends with the sync's code either way.
+TEST(E2eRecord, ATakeBackWhoseCutFailsKeepsTheMarkBeforeTheLinesRest) {
   if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
-  for (const auto& [sync, code] :
-       {std::pair{"fdatasync:error=EIO", 31}, std::pair{"fdatasync:error=ENOSPC", 101}}) {
-    SCOPED_TRACE(sync);
+  struct Case {
+    const char* what;
+    std::string score;
+    std::string sync;
+    int status;
+    std::string after;
+    std::string next;
+  };
+  // The line's bytes past a one-byte tail need no cut on the way in: the
+  // only cut is the take-back's.
+  const Case cases[] = {
+      {"a mark, a failing device", "15\r\n\x1a", "fdatasync:error=EIO", 31, "15\r\n\x1a\r\n",
+       "15\r\n5\r\n"},
+      {"a mark, a full disk", "15\r\n\x1a", "fdatasync:error=ENOSPC", 101, "15\r\n\x1a\r\n",
+       "15\r\n5\r\n"},
+      {"no mark", "15\r\n", "fdatasync:error=EIO", 31, "15\r\n5\r\n", "15\r\n5\r\n5\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Scratch s;
-    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n\x1a"}});
-    // The line's bytes past the mark need no cut on the way in: the only
-    // cut is the take-back's.
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", c.score}});
     const Outcome r = s.Run(RunOptions{
-        .args = {"3", "A"}, .wrapper = InjectingOnScore(s, {sync, "ftruncate:error=EIO"})});
-    EXPECT_EQ(r.status, code) << r;
-    EXPECT_EQ(r.out, Correct("A", 3, 5) + Report(code, CorrectScoreCloseSite));
-    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), "15\r\n\x1a\r\n");
+        .args = {"3", "A"}, .wrapper = InjectingOnScore(s, {c.sync, "ftruncate:error=EACCES"})});
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, Correct("A", 3, 5) + Report(c.status, CorrectScoreCloseSite));
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), c.after);
     const Outcome next = s.Run({"3", "B"});
     EXPECT_EQ(next.status, 0) << next;
-    EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), "15\r\n5\r\n");
+    EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), c.next);
   }
 }
 
