@@ -870,6 +870,46 @@ TEST(E2eRecord, APutBackThatFailsLeavesNoLineAfterAFailedSync) {
   }
 }
 
+// A take-back after a failed sync whose cut fails (a failing device, or a
+// sandbox that grants no truncation): a line longer than what followed its
+// mark has the mark put back, and its last bytes stay behind the mark, where
+// the next run writes its own line over them; a line at the end stays. The
+// run ends with the sync's code either way.
+TEST(E2eRecord, ATakeBackWhoseCutFailsKeepsTheMarkBeforeTheLinesRest) {
+  if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* what;
+    std::string score;
+    std::string sync;
+    int status;
+    std::string after;
+    std::string next;
+  };
+  // The line's bytes past a one-byte tail need no cut on the way in: the
+  // only cut is the take-back's.
+  const Case cases[] = {
+      {"a mark, a failing device", "15\r\n\x1a", "fdatasync:error=EIO", 31, "15\r\n\x1a\r\n",
+       "15\r\n5\r\n"},
+      {"a mark, a full disk", "15\r\n\x1a", "fdatasync:error=ENOSPC", 101, "15\r\n\x1a\r\n",
+       "15\r\n5\r\n"},
+      {"no mark", "15\r\n", "fdatasync:error=EIO", 31, "15\r\n5\r\n", "15\r\n5\r\n5\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", c.score}});
+    const Outcome r = s.Run(RunOptions{
+        .args = {"3", "A"}, .wrapper = InjectingOnScore(s, {c.sync, "ftruncate:error=EACCES"})});
+    EXPECT_EQ(r.status, c.status) << r;
+    EXPECT_EQ(r.out, Correct("A", 3, 5) + Report(c.status, CorrectScoreCloseSite));
+    EXPECT_EQ(ReadBytes(s.work() / "PUNCTAJ.TXT"), c.after);
+    const Outcome next = s.Run({"3", "B"});
+    EXPECT_EQ(next.status, 0) << next;
+    EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), c.next);
+  }
+}
+
 // On a full disk whose file system cannot reserve, a line on a mark that is
 // the last byte of the disk's last page: its first byte goes over the mark,
 // the rest finds no room, and the mark is put back.
