@@ -430,6 +430,8 @@ TEST(RenderStandings, SaysTheProblemListInThePagesLanguage) {
       {"Ana test 3: no output file, no score line: no report",
        "Ana testul 3: fișierul cu ce tipărește nu a putut fi făcut, nicio linie de punctaj: "
        "niciun raport"},
+      {"Ana test 3: not started: Bad EXE format for \"C:\\a, b\\ruv-grader.exe\"",
+       "Ana testul 3: nepornit: Bad EXE format for \"C:\\a, b\\ruv-grader.exe\""},
       {"Ana test 3: not started, no score line: no report",
        "Ana testul 3: nepornit, nicio linie de punctaj: niciun raport"},
       {"Ana test 5: not graded: the output could not be read: Permission denied",

@@ -211,6 +211,8 @@ std::string TestProblemInRomanian(std::string_view rest) {
     return "neevaluat: fișierul de ieșire nu a putut fi citit: " + std::string(s);
   }
   s = rest;
+  if (Take(s, "not started: ")) return "nepornit: " + std::string(s);
+  s = rest;
   if (Take(s, "no whole number, 0 points: ")) {
     return "niciun număr întreg, 0 puncte: " + std::string(s);
   }
