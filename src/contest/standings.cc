@@ -15,6 +15,7 @@
 #include "contest/contest_plan.h"
 #include "contest/contest_sheets.h"
 #include "contest/standings_words.h"
+#include "contest/wide_names.h"
 
 namespace ruv::contest {
 namespace {
@@ -116,33 +117,6 @@ table.standings tfoot th.foot { background: #f2f2f2; }
 
 void Append(std::string& page, std::initializer_list<std::string_view> parts) {
   for (std::string_view part : parts) page.append(part);
-}
-
-// The length of the UTF-8 sequence at text[i], or 0 when none starts there.
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  unsigned low = 0x80, high = 0xBF;  // the bounds of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  }
-  return length;
 }
 
 // Text with each well-formed UTF-8 sequence kept, each byte that begins

@@ -8,6 +8,7 @@
 // is no well-formed UTF-8, which the check refuses and shows as '?'.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace ruv::contest {
@@ -18,6 +19,11 @@ std::string Utf8OfWide(const std::wstring& wide);
 // UTF-8 as UTF-16 code units; a byte that starts no sequence, or a sequence
 // cut short, becomes U+FFFD.
 std::wstring WideOfUtf8(const std::string& utf8);
+
+// The length of the well-formed UTF-8 character at text[at]: 1 for ASCII,
+// 0 where none begins (a byte that starts none, a surrogate, an overlong
+// form, a code point past U+10FFFF, a sequence cut short).
+size_t Utf8Length(const std::string& text, size_t at);
 
 // Whether the bytes are well-formed UTF-8 (no surrogate, no overlong form).
 bool IsWellFormedUtf8(const std::string& bytes);
