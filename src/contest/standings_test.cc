@@ -279,6 +279,9 @@ TEST(RenderStandings, SaysWhetherTheResultsAreFinalAndWhyNot) {
               std::string::npos)
         << c.status;
     EXPECT_EQ(Element(page, "status"), c.status);
+    const std::string unranked[] = {"", "; 1 has a run not graded, so no total and no rank",
+                                    "; 2 have a run not graded, so no total and no rank"};
+    EXPECT_EQ(Element(page, "summary"), "3 contestants" + unranked[c.unranked] + ".") << c.status;
     // At the top of every printed page: the status, the heading, the page.
     EXPECT_NE(
         Style(page).find(std::string("@top-left { content: \"") + c.printed +

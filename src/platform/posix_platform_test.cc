@@ -341,9 +341,10 @@ TEST_F(PosixFilesTest, ADirectoryPartOf256BytesIsAPathNotFound) {
 }
 
 // The stack's top is found as the end of the stack's mapping: what is free
-// is the limit less the host's own need and less what lies between that end
-// and the caller (the caller's frame and FreeStackBytes' own, a few dozen
-// bytes), never a page more or less.
+// is the limit (in whole pages, an even or an odd number of them) less the
+// host's own need and less what lies between that end and the caller (the
+// caller's frame and FreeStackBytes' own, a few dozen bytes), never a page
+// more or less.
 __attribute__((noinline)) uint32_t FreeStackHere(PosixPlatform& host, uintptr_t& here) {
   here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   return host.FreeStackBytes();
@@ -361,25 +362,31 @@ uintptr_t EndOfStackMapping() {
 }
 
 TEST(PosixStackTest, TheFreeStackIsCountedFromTheEndOfTheStacksMapping) {
-  constexpr rlim_t Limit = 8 << 20;
+  const rlim_t page = static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+  constexpr rlim_t Even = 8 << 20;
   struct rlimit old = {};
   ASSERT_EQ(::getrlimit(RLIMIT_STACK, &old), 0);
-  if (old.rlim_max != RLIM_INFINITY && old.rlim_max < Limit) {
-    GTEST_SKIP() << "the hard stack limit is below " << Limit << " bytes";
+  if (old.rlim_max != RLIM_INFINITY && old.rlim_max < Even + 2 * page) {
+    GTEST_SKIP() << "the hard stack limit is below " << Even + 2 * page << " bytes";
   }
-  struct rlimit limit = old;
-  limit.rlim_cur = Limit;
-  ASSERT_EQ(::setrlimit(RLIMIT_STACK, &limit), 0);
-  PosixPlatform host(0, nullptr);
-  ASSERT_EQ(::setrlimit(RLIMIT_STACK, &old), 0);
-  const uintptr_t end = EndOfStackMapping();
-  ASSERT_NE(end, 0u);
-  uintptr_t here = 0;
-  const uint64_t free = FreeStackHere(host, here);
-  ASSERT_LT(here, end);
-  const uint64_t counted = Limit - free - (end - here);
-  EXPECT_GE(counted, PosixPlatform::OwnStackNeed());
-  EXPECT_LT(counted, PosixPlatform::OwnStackNeed() + 256);
+  // A limit of an even number of pages, of an odd number, and one a few
+  // bytes past an odd number, which counts as that number.
+  for (const rlim_t limitBytes : {Even, Even + page, Even + page + 100}) {
+    SCOPED_TRACE(limitBytes);
+    struct rlimit limit = old;
+    limit.rlim_cur = limitBytes;
+    ASSERT_EQ(::setrlimit(RLIMIT_STACK, &limit), 0);
+    PosixPlatform host(0, nullptr);
+    ASSERT_EQ(::setrlimit(RLIMIT_STACK, &old), 0);
+    const uintptr_t end = EndOfStackMapping();
+    ASSERT_NE(end, 0u);
+    uintptr_t here = 0;
+    const uint64_t free = FreeStackHere(host, here);
+    ASSERT_LT(here, end);
+    const uint64_t counted = limitBytes / page * page - free - (end - here);
+    EXPECT_GE(counted, PosixPlatform::OwnStackNeed());
+    EXPECT_LT(counted, PosixPlatform::OwnStackNeed() + 256);
+  }
 }
 
 // A break that comes between two calls on the system is kept, and the next

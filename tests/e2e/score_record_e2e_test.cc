@@ -93,19 +93,61 @@ TEST(E2eRecord, AFailedSyncOrLookupLeavesNoLineAndReportsTheFailure) {
   }
 }
 
-// A close that fails after the line was synced has lost nothing of it.
+// A close that fails after the line was synced has lost nothing of it,
+// whether the score file was there or the run made it.
 TEST(E2eRecord, AFailedCloseAfterTheSyncKeepsTheLineAndGrades) {
   if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
-  Scratch s;
-  s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n"}});
-  // Only the calls on the score file: the loader's own closes must pass.
-  std::vector<std::string> wrapper = Injecting({"close:error=EIO"});
-  wrapper.insert(wrapper.begin() + 1, {"-P", (s.work() / "PUNCTAJ.TXT").string()});
-  const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = wrapper});
-  EXPECT_EQ(r.status, 0) << r;
-  EXPECT_EQ(r.out, Correct3);
-  EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), "15\r\n5\r\n");
+  for (const char* before : {"15\r\n", ""}) {
+    SCOPED_TRACE(*before ? "an existing score file" : "a score file made by the run");
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}});
+    if (*before) s.Put("PUNCTAJ.TXT", before);
+    // Only the calls on the score file: the loader's own closes must pass.
+    std::vector<std::string> wrapper = Injecting({"close:error=EIO"});
+    wrapper.insert(wrapper.begin() + 1, {"-P", (s.work() / "PUNCTAJ.TXT").string()});
+    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = wrapper});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, Correct3);
+    EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), std::string(before) + "5\r\n");
+  }
+}
+
+// A lock or a sync that a signal interrupts once is taken again, and the
+// run ends as if nothing had happened: the call that then succeeds ends the
+// retrying, whatever errno still says.
+TEST(E2eRecord, ALockOrSyncInterruptedOnceIsTakenAgain) {
+  if (OnWindows()) GTEST_SKIP() << "strace injects faults into Linux processes";
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const struct {
+    const char* what;
+    bool existing;
+    const char* fault;
+    bool onScoreFileOnly;  // the standard handles' fcntl calls come first
+  } cases[] = {
+      {"the lock", true, "fcntl:error=EINTR:when=1", true},
+      {"the line's sync", true, "fdatasync:error=EINTR:when=1", false},
+      {"the new score file's directory sync", false, "fsync:error=EINTR:when=1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}});
+    if (c.existing) s.Put("PUNCTAJ.TXT", "15\r\n");
+    // A grader that retries for ever is ended by its processor time once
+    // the deadline has ended strace: the test fails, and ends.
+    std::vector<std::string> wrapper = Injecting({c.fault});
+    if (c.onScoreFileOnly) {
+      wrapper.insert(wrapper.begin() + 1, {"-P", (s.work() / "PUNCTAJ.TXT").string()});
+    }
+    const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"},
+                                       .limit = Limit{RLIMIT_CPU, 2},
+                                       .wrapper = wrapper,
+                                       .deadline = std::chrono::seconds(10)});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.out, Correct3);
+    EXPECT_EQ(s.Contents().at("PUNCTAJ.TXT"), std::string(c.existing ? "15\r\n" : "") + "5\r\n");
+  }
 }
 
 // A lease on the answer, as Samba's oplocks and NFS delegations take, or an
