@@ -292,7 +292,7 @@ bool AwaitEnd(Waited& run, long limitMs) {
       if (r > 0 && p[0].revents != 0) return true;
       if (r >= 0 || errno == EINTR) continue;
     }
-    // No pidfd: look a few times a second.
+    // No pidfd (a kernel before 5.3): look every 2 ms.
     if (HasEnded(run)) return true;
     timespec pause{0, 2000000};
     nanosleep(&pause, nullptr);
