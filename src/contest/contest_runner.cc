@@ -281,17 +281,25 @@ bool FindPlaces(ContestHost& host, const Options& options, Places* places) {
       contest = own + sep + ".." + sep + "share" + sep + "ruv-grader" + sep + "contest";
     }
   }
+  // What the system said, where it can say neither what is there nor that
+  // nothing is (a directory on the way that may not be searched, a loop of
+  // links, a file on the way).
+  auto cannotLookUp = [&] {
+    const std::string why = host.LookupFailure(contest);
+    if (!why.empty()) {
+      host.WriteError(std::string(kMe) + ": the contest '" + contest +
+                      "' cannot be looked up: " + why + QuotingTrap(host, contest) + "\n");
+    }
+    return !why.empty();
+  };
   switch (host.KindOf(contest, true)) {
     case EntryKind::Directory: break;
     case EntryKind::Missing:
+      if (cannotLookUp()) return false;
       host.WriteError(std::string(kMe) + ": no such contest '" + contest + "'\n");
       return false;
     case EntryKind::Other:
-      if (const std::string why = host.LookupFailure(contest); !why.empty()) {
-        host.WriteError(std::string(kMe) + ": the contest '" + contest +
-                        "' cannot be looked up: " + why + QuotingTrap(host, contest) + "\n");
-        return false;
-      }
+      if (cannotLookUp()) return false;
       [[fallthrough]];
     default:
       host.WriteError(std::string(kMe) + ": the contest '" + contest + "' is no directory\n");
@@ -303,11 +311,13 @@ bool FindPlaces(ContestHost& host, const Options& options, Places* places) {
   // when not there yet, its parent's full path and its name.
   const std::string results = WithoutEndSeparators(
       !argument(2).empty() ? argument(2) : BaseName(places->contest, sep) + "-results", sep);
+  // Made absolute from its parent while it is not there, so that its name
+  // reaches the checks as given (Windows would cut off a '.' at its end).
   const bool bare = results.find_first_of(std::string("/") + sep) == std::string::npos;
   places->results = WithoutEndSeparators(
-      bare || host.KindOf(results, false) != EntryKind::Missing
+      host.KindOf(results, false) != EntryKind::Missing
           ? host.AbsolutePath(results)
-          : host.AbsolutePath(Parent(results, sep)) + sep + BaseName(results, sep),
+          : host.AbsolutePath(bare ? "." : Parent(results, sep)) + sep + BaseName(results, sep),
       sep);
   places->resultsGiven = !argument(2).empty();
   places->logPath = places->results + "/" + kGradedLogName;

@@ -365,6 +365,7 @@ RunOutcome FakeContestHost::RealGrader(FakeContestHost& host, const contest::Run
 }
 
 std::string FakeContestHost::AbsolutePath(const std::string& path) {
+  if (path == ".") return currentDirectory;
   return !path.empty() && path[0] == '/' ? path : currentDirectory + "/" + path;
 }
 
