@@ -115,6 +115,7 @@ TEST(VerdictOfOutput, KnowsTheGradersThreeVerdictsOfTheRunAndNothingElse) {
     bool known;
     Verdict verdict;
     const char* misfit;
+    bool given = true;  // whether the run was given an output as ruv.out
   } cases[] = {
       {"CONCURENT: A12\r\nTESTUL 3 CORECT - 5 puncte\r\n", 5, true, Verdict::Correct, ""},
       {"CONCURENT: A12\r\nTESTUL 3 CORECT - 5 puncte\r\n", 15, false, Verdict::Correct,
@@ -136,16 +137,22 @@ TEST(VerdictOfOutput, KnowsTheGradersThreeVerdictsOfTheRunAndNothingElse) {
        Verdict::Incorrect, "the verdict is of test , not of test 3"},
       {"Test 3 INCORECT 0 puncte\r\nNr obtinut    Tu:1\r\n              OK:2\r\n", 5, false,
        Verdict::Incorrect, "the score line gives 5 points to an incorrect verdict"},
-      {"Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n", 0, true, Verdict::Absent, ""},
+      {"Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n", 0, true, Verdict::Absent, "", false},
       {"Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n", 5, false, Verdict::Absent,
-       "the score line gives 5 points to an absent verdict"},
+       "the score line gives 5 points to an absent verdict", false},
+      {"Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n", 0, false, Verdict::Absent,
+       "the verdict says no output was given, and the run was given one"},
+      {"CONCURENT: A12\r\nTESTUL 3 CORECT - 5 puncte\r\n", 5, false, Verdict::Correct,
+       "the verdict grades an output, and the run was given none", false},
+      {"Test 3 INCORECT 0 puncte\r\nNr obtinut    Tu:1\r\n              OK:2\r\n", 0, false,
+       Verdict::Incorrect, "the verdict grades an output, and the run was given none", false},
       {"hello\r\n", 0, false, Verdict::Absent, ""},
       {"", 0, false, Verdict::Absent, ""},
   };
   for (const auto& c : cases) {
     Verdict verdict = Verdict::NotGraded;
     std::string misfit = "left over";
-    EXPECT_EQ(VerdictOfOutput(c.printed, 3, "A12", c.points, &verdict, &misfit), c.known)
+    EXPECT_EQ(VerdictOfOutput(c.printed, 3, "A12", c.given, c.points, &verdict, &misfit), c.known)
         << c.printed;
     EXPECT_EQ(misfit, c.misfit) << c.printed;
     if (c.known) {

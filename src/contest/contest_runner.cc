@@ -506,13 +506,22 @@ std::string MakingName(const std::string& results) { return results + ".part"; }
 
 // Whether a directory made under the making name holds nothing but what the
 // runner puts there before the rename (an empty contestants' directory, a
-// log), so that it is what a runner killed there left.
+// log that is empty or holds one first line of the runner's), so that it is
+// what a runner killed there left.
 bool IsLeftMaking(ContestHost& host, const std::string& making) {
   if (host.KindOf(making, false) != EntryKind::Directory) return false;
   const std::optional<std::vector<DirectoryEntry>> entries = host.ListDirectory(making);
   if (!entries) return false;
+  auto isHeading = [](const std::string& bytes) {
+    OlderLog older = OlderLog::None;
+    return bytes.empty() || (ReadLogHeading(bytes, &older) && bytes.find('\n') == bytes.size() - 1);
+  };
   for (const DirectoryEntry& e : *entries) {
-    if (e.name == kGradedLogName && e.kind == EntryKind::Regular) continue;
+    if (e.name == kGradedLogName && e.kind == EntryKind::Regular) {
+      const FileBytes log = host.ReadWholeFile(making + "/" + kGradedLogName);
+      if (log.status == FileBytes::Read && isHeading(log.bytes)) continue;
+      return false;
+    }
     if (e.name == "contestants" && e.kind == EntryKind::Directory) {
       const std::optional<std::vector<DirectoryEntry>> inside =
           host.ListDirectory(making + "/contestants");

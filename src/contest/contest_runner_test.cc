@@ -438,7 +438,8 @@ TEST(ContestRunner, TheCheckRefusesAReferenceWithNoNumberAndAGraderThatDoesNotGr
            return FakeContestHost::RealGrader(fake, r);
          };
        },
-       {"reference 2.OUT: the grader does not grade it right against itself: graded absent"}},
+       {"reference 2.OUT: the grader does not grade it right against itself: status 0, score "
+        "line 0 not counted: the verdict says no output was given, and the run was given one"}},
       {"a reference that cannot be read",
        [](FakeContestHost& h) { h.PutLink("/c/reference/3.OUT", "/c/nowhere"); },
        {"reference 3.OUT: not a regular file"}},

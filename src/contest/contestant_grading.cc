@@ -113,8 +113,9 @@ struct RunReading {
   std::string problem;
 };
 
-RunReading ReadRun(int test, const std::string& name, const RunOutcome& outcome, long linesBefore,
-                   const FileBytes& scores, const std::string& printedText, int timeLimitSeconds) {
+RunReading ReadRun(int test, const std::string& name, bool given, const RunOutcome& outcome,
+                   long linesBefore, const FileBytes& scores, const std::string& printedText,
+                   int timeLimitSeconds) {
   RunReading reading;
   TestResult& cell = reading.cell;
   cell.test = test;
@@ -126,7 +127,7 @@ RunReading ReadRun(int test, const std::string& name, const RunOutcome& outcome,
       points.empty() ? "no score line" : "score line " + points + " not counted";
   const std::string what = Describe(outcome, timeLimitSeconds);
   const bool exited = outcome.end == RunOutcome::End::Exited;
-  if (exited && outcome.status == 106 && LineCount(scores) == linesBefore &&
+  if (given && exited && outcome.status == 106 && LineCount(scores) == linesBefore &&
       printedText == kNoNumberReport) {
     // The contestant's answer is a text: the grader's own verdict of it,
     // no points and no score line.
@@ -153,7 +154,7 @@ RunReading ReadRun(int test, const std::string& name, const RunOutcome& outcome,
     return reading;
   }
   std::string misfit;
-  if (!VerdictOfOutput(printedText, test, name, cell.points, &cell.verdict, &misfit)) {
+  if (!VerdictOfOutput(printedText, test, name, given, cell.points, &cell.verdict, &misfit)) {
     cell.points = 0;
     cell.verdict = Verdict::NotGraded;
     cell.note = misfit.empty() ? "unexpected output" : "verdict does not fit";
@@ -201,8 +202,8 @@ std::string OutputsSum(ContestHost& host, const PlannedContestant& contestant) {
   return SumOfEntries(entries);
 }
 
-bool VerdictOfOutput(const std::string& printed, int test, const std::string& name, int points,
-                     Verdict* verdict, std::string* misfit) {
+bool VerdictOfOutput(const std::string& printed, int test, const std::string& name,
+                     bool outputGiven, int points, Verdict* verdict, std::string* misfit) {
   const std::vector<std::string> lines = Lines(printed);
   const std::string t = std::to_string(test);
   const int worth = test >= 0 && test < kTestCount ? kTestPoints[test] : 0;
@@ -211,10 +212,15 @@ bool VerdictOfOutput(const std::string& printed, int test, const std::string& na
   auto otherTest = [&](const std::string& shown) {
     *misfit = "the verdict is of test " + ShownName(shown) + ", not of test " + t;
   };
+  const char kNoneGiven[] = "the verdict grades an output, and the run was given none";
   const char correctMiddle[] = " CORECT - ";
   const char incorrectEnd[] = " INCORECT 0 puncte";
   if (lines.size() == 1 && lines[0] == "Fisierul de iesire ruv.out  ABSENT! - 0 puncte") {
-    if (points != 0) *misfit = "the score line gives " + p + " points to an absent verdict";
+    if (outputGiven) {
+      *misfit = "the verdict says no output was given, and the run was given one";
+    } else if (points != 0) {
+      *misfit = "the score line gives " + p + " points to an absent verdict";
+    }
     *verdict = Verdict::Absent;
   } else if (const size_t middle = lines.size() == 2 ? lines[1].find(correctMiddle) : 0;
              lines.size() == 2 && StartsWith(lines[0], "CONCURENT: ") &&
@@ -226,6 +232,8 @@ bool VerdictOfOutput(const std::string& printed, int test, const std::string& na
     const std::string given = lines[1].substr(from, lines[1].size() - 7 - from);
     if (shownTest != t) {
       otherTest(shownTest);
+    } else if (!outputGiven) {
+      *misfit = kNoneGiven;
     } else if (shownName != name) {
       *misfit =
           "the verdict names the contestant \"" + ShownName(shownName) + "\", not \"" + name + "\"";
@@ -246,6 +254,8 @@ bool VerdictOfOutput(const std::string& printed, int test, const std::string& na
         lines[0].size() < around ? "" : lines[0].substr(5, lines[0].size() - around);
     if (shownTest != t) {
       otherTest(shownTest);
+    } else if (!outputGiven) {
+      *misfit = kNoneGiven;
     } else if (points != 0) {
       *misfit = "the score line gives " + p + " points to an incorrect verdict";
     }
@@ -414,8 +424,8 @@ GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
     if (printedFile.status == FileBytes::Failed) {
       return resultsFailed(printed, printedFile.reason);
     }
-    const RunReading reading =
-        ReadRun(t, name, outcome, before, scores, printedFile.bytes, settings.timeLimitSeconds);
+    const RunReading reading = ReadRun(t, name, given, outcome, before, scores, printedFile.bytes,
+                                       settings.timeLimitSeconds);
     cell = reading.cell;
     if (!reading.graded) {
       // A run that did not count may have found the results' disk full, its
@@ -492,7 +502,7 @@ std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
     ++checked;
     const FileBytes printed = host.ReadWholeFile(dir + "/" + test + ".txt");
     const RunReading reading =
-        ReadRun(t, kCheckName, outcome, 0, host.ReadWholeFile(dir + "/" + kScoreFile),
+        ReadRun(t, kCheckName, true, outcome, 0, host.ReadWholeFile(dir + "/" + kScoreFile),
                 printed.bytes, settings.timeLimitSeconds);
     if (reading.graded && reading.cell.verdict == Verdict::Correct) continue;
     if (outcome.end == RunOutcome::End::Exited && outcome.status == 106) {

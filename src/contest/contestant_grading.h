@@ -70,8 +70,9 @@ std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
 // contestant's test and the points its score line gave; false when it
 // printed something else. A verdict that does not fit the run (of another
 // test, naming another contestant, points the test is not worth by the
-// task's table) is none either: misfit then says why.
-bool VerdictOfOutput(const std::string& printed, int test, const std::string& name, int points,
-                     Verdict* verdict, std::string* misfit);
+// task's table, absent when the run was given an output as ruv.out, or
+// grading one when it was given none) is none either: misfit then says why.
+bool VerdictOfOutput(const std::string& printed, int test, const std::string& name,
+                     bool outputGiven, int points, Verdict* verdict, std::string* misfit);
 
 }  // namespace ruv::contest

@@ -715,10 +715,14 @@ class PosixHost final : public ContestHost {
         if (e.kind != EntryKind::Directory || e.name.compare(0, prefix.size(), prefix) != 0) {
           continue;
         }
+        // Only a name made below: the number as to_string writes it, and
+        // the six letters or digits of mkdtemp.
         const std::string rest = e.name.substr(prefix.size());
         const size_t dot = rest.find('.');
-        if (dot == 0 || dot == std::string::npos || dot > 9 ||
-            rest.find_first_not_of("0123456789") != dot) {
+        if (dot == 0 || dot == std::string::npos || dot > 9 || rest[0] == '0' ||
+            rest.find_first_not_of("0123456789") != dot || rest.size() != dot + 7 ||
+            rest.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz",
+                                   dot + 1) != std::string::npos) {
           continue;
         }
         const pid_t owner = static_cast<pid_t>(std::atol(rest.substr(0, dot).c_str()));

@@ -483,6 +483,14 @@ TEST(RenderStandings, SaysTheProblemListInThePagesLanguage) {
        "absent verdict",
        "Ana testul 3: cod de ieșire 0, linia de punctaj 7 necontată: linia de punctaj dă 7 "
        "puncte unui verdict ABSENT"},
+      {"Ana test 3: status 0, score line 0 not counted: the verdict says no output was given, "
+       "and the run was given one",
+       "Ana testul 3: cod de ieșire 0, linia de punctaj 0 necontată: verdictul spune că nu s-a "
+       "dat niciun fișier de ieșire, iar rularea a primit unul"},
+      {"Ana test 8: status 0, score line 15 not counted: the verdict grades an output, and the "
+       "run was given none",
+       "Ana testul 8: cod de ieșire 0, linia de punctaj 15 necontată: verdictul notează un "
+       "fișier de ieșire, iar rularea nu a primit niciunul"},
       // Of another form: as it is.
       {"Ana test 3: status 0, score line 5 not counted: the verdict sings",
        "Ana test 3: status 0, score line 5 not counted: the verdict sings"},

@@ -161,6 +161,12 @@ std::string MisfitInRomanian(std::string_view why) {
   std::string given;
   std::string test;
   std::string worth;
+  if (why == "the verdict says no output was given, and the run was given one") {
+    return "verdictul spune că nu s-a dat niciun fișier de ieșire, iar rularea a primit unul";
+  }
+  if (why == "the verdict grades an output, and the run was given none") {
+    return "verdictul notează un fișier de ieșire, iar rularea nu a primit niciunul";
+  }
   if (Take(s, "the verdict is of test ") && split(", not of test ", &given) &&
       TakeNumber(s, &test) && s.empty()) {
     return "verdictul e al testului " + given + ", nu al testului " + test;
