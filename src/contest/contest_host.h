@@ -187,4 +187,23 @@ class ContestHost {
   virtual char Separator() = 0;
 };
 
+// The check's scratch directories are named kScratchPrefix, the runner's
+// process number as it writes it in decimal, '.', and six letters or
+// digits, so that a runner finds what one killed at the check left. The
+// owner's number of a name so made, else 0 (a name of anything else).
+inline constexpr char kScratchPrefix[] = "ruv-grade-contest.";
+inline unsigned long ScratchOwner(const std::string& name) {
+  const std::string prefix = kScratchPrefix;
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::string rest = name.substr(prefix.size());
+  const size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string::npos || dot > 9 || rest[0] == '0' ||
+      rest.find_first_not_of("0123456789") != dot || rest.size() != dot + 7 ||
+      rest.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz",
+                             dot + 1) != std::string::npos) {
+    return 0;
+  }
+  return std::stoul(rest.substr(0, dot));
+}
+
 }  // namespace ruv::contest

@@ -709,23 +709,10 @@ class PosixHost final : public ContestHost {
     const char* tmp = std::getenv("TMPDIR");
     const bool given = tmp != nullptr && *tmp != '\0';
     const std::string dir = given ? tmp : "/tmp";
-    const std::string prefix = "ruv-grade-contest.";
     if (const auto entries = ListDirectory(dir)) {
       for (const DirectoryEntry& e : *entries) {
-        if (e.kind != EntryKind::Directory || e.name.compare(0, prefix.size(), prefix) != 0) {
-          continue;
-        }
-        // Only a name made below: the number as to_string writes it, and
-        // the six letters or digits of mkdtemp.
-        const std::string rest = e.name.substr(prefix.size());
-        const size_t dot = rest.find('.');
-        if (dot == 0 || dot == std::string::npos || dot > 9 || rest[0] == '0' ||
-            rest.find_first_not_of("0123456789") != dot || rest.size() != dot + 7 ||
-            rest.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz",
-                                   dot + 1) != std::string::npos) {
-          continue;
-        }
-        const pid_t owner = static_cast<pid_t>(std::atol(rest.substr(0, dot).c_str()));
+        const pid_t owner = static_cast<pid_t>(ScratchOwner(e.name));
+        if (e.kind != EntryKind::Directory || owner == 0) continue;
         struct stat st {};
         const std::string path = dir + "/" + e.name;
         if (owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH &&
@@ -734,7 +721,7 @@ class PosixHost final : public ContestHost {
         }
       }
     }
-    std::string path = dir + "/" + prefix + std::to_string(getpid()) + ".XXXXXX";
+    std::string path = dir + "/" + kScratchPrefix + std::to_string(getpid()) + ".XXXXXX";
     if (mkdtemp(path.data()) != nullptr) return AbsolutePath(path);
     *reason = (given ? "TMPDIR \"" : "\"") + dir + "\": " + Reason(errno);
     return "";

@@ -512,21 +512,10 @@ class Win32Host final : public ContestHost {
     }
     // What a runner ended at the check left (its process no more) is
     // removed first.
-    const std::wstring prefix = L"ruv-grade-contest.";
     if (const auto entries = ListDirectory(Utf8OfWide(std::wstring(temp, n)))) {
       for (const DirectoryEntry& e : *entries) {
-        const std::wstring name = WideOfUtf8(e.name);
-        if (e.kind != EntryKind::Directory || name.compare(0, prefix.size(), prefix) != 0) {
-          continue;
-        }
-        const std::wstring rest = name.substr(prefix.size());
-        const size_t dot = rest.find(L'.');
-        if (dot == 0 || dot == std::wstring::npos || dot > 9 ||
-            rest.find_first_not_of(L"0123456789") != dot) {
-          continue;
-        }
-        const DWORD owner =
-            static_cast<DWORD>(std::wcstoul(rest.substr(0, dot).c_str(), nullptr, 10));
+        const DWORD owner = static_cast<DWORD>(ScratchOwner(e.name));
+        if (e.kind != EntryKind::Directory || owner == 0) continue;
         if (owner == GetCurrentProcessId()) continue;
         HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, owner);
         if (process != nullptr) {
@@ -534,15 +523,17 @@ class Win32Host final : public ContestHost {
           continue;
         }
         if (GetLastError() == ERROR_INVALID_PARAMETER) {
-          RemoveAll(Utf8OfWide(std::wstring(temp, n) + name));
+          RemoveAll(Utf8OfWide(std::wstring(temp, n)) + e.name);
         }
       }
     }
+    // The six digits of a count, as the rule of the names wants six.
     static std::atomic<unsigned> made{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::wstring path = std::wstring(temp, n) + L"ruv-grade-contest." +
-                                std::to_wstring(GetCurrentProcessId()) + L"." +
-                                std::to_wstring(made++);
+      wchar_t six[8];
+      std::swprintf(six, 8, L"%06u", made++ % 1000000);
+      const std::wstring path = std::wstring(temp, n) + WideOfUtf8(kScratchPrefix) +
+                                std::to_wstring(GetCurrentProcessId()) + L"." + six;
       if (CreateDirectoryW(path.c_str(), nullptr)) return Utf8OfWide(path);
       if (GetLastError() != ERROR_ALREADY_EXISTS) {
         *reason = "\"" + Utf8OfWide(std::wstring(temp, n)) + "\": " + LastErrorText();
