@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "contest/check_sum.h"
 #include "contest/whole_number.h"
 
 namespace ruv::contest {
@@ -153,15 +154,9 @@ std::string GradedLogLine(const GradedContestant& graded) {
 }
 
 std::string CheckSum(const std::string& bytes) {
-  // 64-bit FNV-1a: no secret to keep, only a change to notice.
-  uint64_t sum = 14695981039346656037ull;
-  for (unsigned char c : bytes) {
-    sum ^= c;
-    sum *= 1099511628211ull;
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sum));
-  return hex;
+  RunningSum sum;
+  sum.Add(bytes);
+  return sum.Hex();
 }
 
 std::string LogHeadingLine(const LogHeading& heading) {

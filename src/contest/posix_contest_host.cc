@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "contest/check_sum.h"
 #include "contest/contest_runner.h"
 
 extern char** environ;
@@ -154,39 +155,19 @@ bool WriteAllAt(int fd, const char* data, size_t size, off_t at) {
 CopyResult NotRead() { return {CopyResult::NotRead, Reason(errno)}; }
 CopyResult NotWritten() { return {CopyResult::NotWritten, Reason(errno)}; }
 
-// A check sum of what a copy reads (64-bit FNV-1a): its bytes, the place
-// of each part of a file with holes, and its length.
-struct Summing {
-  uint64_t value = 14695981039346656037ull;
-  void Mix(const char* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-      value ^= static_cast<unsigned char>(data[i]);
-      value *= 1099511628211ull;
-    }
-  }
-  void MixNumber(long long n) {
-    const std::string text = std::to_string(n) + ";";
-    Mix(text.data(), text.size());
-  }
-  std::string Hex() const {
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(value));
-    return hex;
-  }
-};
-
 // Copies in's bytes from at to end into out at the same place (out -1:
-// summed alone).
-CopyResult CopyRange(int in, int out, off_t at, off_t end, Summing* sum) {
+// summed alone), adding to the check sum of what the copy reads: its
+// bytes, the place of each part of a file with holes, and its length.
+CopyResult CopyRange(int in, int out, off_t at, off_t end, RunningSum* sum) {
   char buffer[65536];
-  sum->MixNumber(at);
+  sum->AddNumber(at);
   while (at < end) {
     const size_t want = static_cast<size_t>(std::min<off_t>(end - at, sizeof buffer));
     const ssize_t n = pread(in, buffer, want, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return NotRead();
     if (n == 0) break;  // cut short meanwhile
-    sum->Mix(buffer, static_cast<size_t>(n));
+    sum->Add({buffer, static_cast<size_t>(n)});
     if (out >= 0 && !WriteAllAt(out, buffer, static_cast<size_t>(n), at)) return NotWritten();
     at += n;
   }
@@ -200,9 +181,9 @@ CopyResult CopyRange(int in, int out, off_t at, off_t end, Summing* sum) {
 // in holds data, its holes kept holes, so that an output of gigabytes of
 // nothing costs the results what it holds.
 CopyResult CopyData(int in, int out, const struct stat& from, off_t* copied) {
-  Summing sum;
+  RunningSum sum;
   auto copiedWithSum = [&] {
-    sum.MixNumber(*copied);
+    sum.AddNumber(*copied);
     return CopyResult{CopyResult::Copied, "", sum.Hex()};
   };
   if (from.st_blocks * 512 < from.st_size) {
@@ -232,7 +213,7 @@ CopyResult CopyData(int in, int out, const struct stat& from, off_t* copied) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return NotRead();
     if (n == 0) return copiedWithSum();
-    sum.Mix(buffer, static_cast<size_t>(n));
+    sum.Add({buffer, static_cast<size_t>(n)});
     if (out >= 0 && !WriteAll(out, buffer, static_cast<size_t>(n))) return NotWritten();
     *copied += n;
   }

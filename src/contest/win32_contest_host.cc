@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "contest/check_sum.h"
 #include "contest/contest_runner.h"
 #include "contest/wide_names.h"
 
@@ -276,8 +277,9 @@ class Win32Host final : public ContestHost {
     if (out == INVALID_HANDLE_VALUE && !to.empty()) {
       result = {CopyResult::NotWritten, LastErrorText()};
     }
-    // A check sum of the bytes read (64-bit FNV-1a), then of their count.
-    unsigned long long sum = 14695981039346656037ull, count = 0;
+    // A check sum of the bytes read, then of their count.
+    RunningSum sum;
+    unsigned long long count = 0;
     std::vector<char> buffer(1 << 18);
     while (result.end == CopyResult::Copied) {
       DWORD n = 0;
@@ -285,23 +287,15 @@ class Win32Host final : public ContestHost {
         result = {CopyResult::NotRead, LastErrorText()};
       }
       if (result.end != CopyResult::Copied || n == 0) break;
-      for (DWORD i = 0; i < n; ++i) {
-        sum ^= static_cast<unsigned char>(buffer[i]);
-        sum *= 1099511628211ull;
-      }
+      sum.Add({buffer.data(), n});
       count += n;
       if (out != INVALID_HANDLE_VALUE && !WriteAll(out, buffer.data(), n)) {
         result = {CopyResult::NotWritten, LastErrorText()};
       }
     }
     if (result.end == CopyResult::Copied) {
-      for (char c : std::to_string(count) + ";") {
-        sum ^= static_cast<unsigned char>(c);
-        sum *= 1099511628211ull;
-      }
-      char hex[17];
-      std::snprintf(hex, sizeof hex, "%016llx", sum);
-      result.sum = hex;
+      sum.AddNumber(static_cast<long long>(count));
+      result.sum = sum.Hex();
     }
     CloseHandle(in);
     if (out != INVALID_HANDLE_VALUE && !CloseHandle(out) && result.end == CopyResult::Copied) {
