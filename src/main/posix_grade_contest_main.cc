@@ -2,12 +2,14 @@
 #include <string>
 #include <vector>
 
-#include "contest/contest_runner.h"
-#include "contest/posix_contest_host.h"
+#include "contest/host/posix_contest_host.h"
+#include "contest/steps/contest_runner.h"
 
 int main(int argc, char** argv) {
   ruv::contest::CatchPosixInterrupts();
-  const int status = ruv::contest::RunContest(ruv::contest::PosixContestHost(),
-                                              std::vector<std::string>(argv + 1, argv + argc));
-  return ruv::contest::EndPosixRuns(status);
+  using namespace ruv::contest;
+  int status = RunContest(PosixContestHost(), std::vector<std::string>(argv + 1, argv + argc));
+  EndPosixRuns();
+  if (status == kInterrupted && InterruptedByHangup()) status = kHungUp;
+  return WithReportFault(PosixContestHost(), status, PosixReportFault());
 }

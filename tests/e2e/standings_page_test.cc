@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "contest/standings.h"
+#include "contest/page/standings.h"
 #include "support/program_runs.h"
 #include "support/standings_table.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "contest/contest_host.h"
+#include "contest/host/contest_host.h"
 
 namespace ruv::testing {
 

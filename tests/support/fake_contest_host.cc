@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "contest/graded_log.h"
+#include "contest/steps/graded_log.h"
 
 namespace ruv::testing {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "contest/win32_contest_host.h"
+#include "contest/host/win32_contest_host.h"
 #include "support/contest_host_contract.h"
 
 int main() {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "contest/wide_names.h"
-#include "contest/win32_contest_host.h"
+#include "contest/host/wide_names.h"
+#include "contest/host/win32_contest_host.h"
 
 using ruv::contest::ContestHost;
 using ruv::contest::CopyResult;
