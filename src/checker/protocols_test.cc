@@ -27,6 +27,9 @@ struct Protocol {
   // What the judge reads besides the status: the files written (by name)
   // and, for CMS, an outcome line on standard output.
   bool outcomeLineOnStandardOutput;
+  // The outcome line for an output that cannot be opened, where the judge
+  // reads one.
+  const char* noAnswerOutcome = "";
 };
 
 uint8_t RunOn(FakePlatform& world, const Protocol& protocol) {
@@ -54,7 +57,7 @@ TEST(CheckerProtocols, AFailingCallGivesTheSameVerdictOrTheJudgeError) {
        TestlibWrongOutputFormat,
        {"in", "out", "ans"},
        false},
-      {"cms", RunCmsChecker, CmsFailed, CmsEvaluated, {"in", "ans", "out"}, true},
+      {"cms", RunCmsChecker, CmsFailed, CmsEvaluated, {"in", "ans", "out"}, true, "0.0\n"},
   };
   struct Pair {
     std::string answer;
@@ -85,7 +88,7 @@ TEST(CheckerProtocols, AFailingCallGivesTheSameVerdictOrTheJudgeError) {
               failed.op == FakePlatform::Op::Identify) {
             EXPECT_EQ(status, protocol.noAnswer) << faulty.Log();
             if (protocol.outcomeLineOnStandardOutput) {
-              EXPECT_EQ(faulty.standardOutput, "0.0\n");
+              EXPECT_EQ(faulty.standardOutput, protocol.noAnswerOutcome);
             }
             continue;
           }
