@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <iterator>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -18,28 +17,6 @@
 
 namespace ruv::contest {
 namespace {
-
-struct VerdictLook {
-  Verdict verdict;
-  const char* cssClass;
-  const char* letter;
-};
-
-// The legend's order; the colours are only a second sign beside the letter.
-// The letters serve both languages (N: not graded, neevaluat; L: link,
-// legătură; T: text, no number).
-constexpr VerdictLook kLooks[] = {
-    {Verdict::Correct, "v-c", "C"},  {Verdict::Incorrect, "v-i", "I"},
-    {Verdict::Absent, "v-a", "A"},   {Verdict::AbsentNotRegular, "v-l", "L"},
-    {Verdict::NoNumber, "v-t", "T"}, {Verdict::NotGraded, "v-n", "N"},
-};
-
-const VerdictLook& LookOf(Verdict verdict) {
-  for (const VerdictLook& look : kLooks) {
-    if (look.verdict == verdict) return look;
-  }
-  return kLooks[std::size(kLooks) - 1];  // not graded
-}
 
 // The rank's column has a fixed width so that the name's column can stay
 // in view beside it, on a screen too narrow for the table; a name takes at
@@ -172,7 +149,7 @@ struct Cell {
 void AppendCell(std::string& page, const Cell& cell) {
   const TestResult* result = cell.result;
   const Verdict verdict = result != nullptr ? result->verdict : Verdict::NotGraded;
-  const VerdictLook& look = LookOf(verdict);
+  const VerdictFacts& facts = FactsOf(verdict);
   std::string title = MeaningOf(verdict, cell.options.language);
   if (result == nullptr) {
     title = cell.words.noResult;
@@ -180,9 +157,9 @@ void AppendCell(std::string& page, const Cell& cell) {
     title = cell.words.notGraded + NoteIn(result->note, cell.options.language);
   }
   const bool counted = result != nullptr && verdict != Verdict::NotGraded;
-  Append(page, {"<td class=\"", look.cssClass, "\" title=\"", EscapeHtml(title), "\">",
+  Append(page, {"<td class=\"", facts.cssClass, "\" title=\"", EscapeHtml(title), "\">",
                 counted ? std::to_string(result->points) : std::string("&ndash;"),
-                " <span class=\"mark\">", look.letter, "</span></td>"});
+                " <span class=\"mark\">", facts.letter, "</span></td>"});
 }
 
 // The printed page: A4 portrait, 10 mm margins, and in the top margin of
@@ -283,10 +260,10 @@ std::string RenderStandings(const ContestResults& results, const PageOptions& op
                 unranked > 0 ? words.unranked(unranked) : "",
                 ".</p>\n<ul class=\"legend\" "
                 "id=\"legend\">\n"});
-  for (const VerdictLook& look : kLooks) {
+  for (const VerdictFacts& facts : kVerdicts) {
     Append(page,
-           {"<li><span class=\"swatch ", look.cssClass, "\"><span class=\"mark\">", look.letter,
-            "</span></span> ", MeaningOf(look.verdict, options.language), "</li>\n"});
+           {"<li><span class=\"swatch ", facts.cssClass, "\"><span class=\"mark\">", facts.letter,
+            "</span></span> ", MeaningOf(facts.verdict, options.language), "</li>\n"});
   }
   Append(page, {"</ul>\n<div class=\"scroll\">\n<table class=\"standings\" id=\"standings\">\n"
                 "<thead>\n<tr><th scope=\"col\" class=\"rank\">",

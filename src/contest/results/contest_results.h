@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "contest/results/verdicts.h"
+
 namespace ruv::contest {
 
 inline constexpr int kTestCount = 10;
@@ -20,21 +22,6 @@ inline constexpr int kTestPoints[kTestCount] = {15, 5, 5, 5, 5, 10, 10, 15, 15, 
 // list.)
 inline constexpr char kInterruptedMark[] =
     "INTERRUPTED: grading was stopped before every contestant was graded";
-
-enum class Verdict {
-  Correct,
-  Incorrect,
-  Absent,
-  // An output that is a link or no regular file, graded absent without
-  // being followed.
-  AbsentNotRegular,
-  // The contestant's output holds no whole number: the grader ended the run
-  // with status 106 at its reading and wrote no line. Graded, with 0 points.
-  NoNumber,
-  // The grader's run did not count (a status other than 0, a signal, a run
-  // stopped at the time limit, a score file without its new line).
-  NotGraded,
-};
 
 struct TestResult {
   int test = 0;
