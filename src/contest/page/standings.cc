@@ -138,7 +138,7 @@ std::string CssText(const std::string& text) {
   });
 }
 
-int WorthOf(int test) { return test >= 0 && test < kTestCount ? kTestPoints[test] : 0; }
+int WorthOf(int test) { return test >= 0 && test < kTestCount ? TestPoints[test] : 0; }
 
 struct Cell {
   const TestResult* result;

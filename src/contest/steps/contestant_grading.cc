@@ -196,7 +196,7 @@ bool VerdictOfOutput(const std::string& printed, int test, const std::string& na
                      bool outputGiven, int points, Verdict* verdict, std::string* misfit) {
   const std::vector<std::string> lines = Lines(printed);
   const std::string t = std::to_string(test);
-  const int worth = test >= 0 && test < kTestCount ? kTestPoints[test] : 0;
+  const int worth = test >= 0 && test < kTestCount ? TestPoints[test] : 0;
   const std::string p = std::to_string(points);
   misfit->clear();
   auto otherTest = [&](const std::string& shown) {
