@@ -56,13 +56,11 @@ tr.unranked td.total { background: #ffe08a; }
 tfoot th, tfoot td { background: #f2f2f2; }
 table.standings tfoot th.foot { background: #f2f2f2; }
 .mark { display: inline-block; min-width: 1.1em; font-weight: bold; text-align: center; }
-.v-c { background: #bfe8bf; }
-.v-i { background: #f4bcbc; }
-.v-a { background: #e2e2e2; color: #444; }
-.v-l { background: #d9ccee; }
-.v-t { background: #bcd9f4; }
-.v-n { background: #ffd966; outline: 2px dashed #a60; outline-offset: -3px; }
-.legend { list-style: none; padding: 0; margin: 0.5em 0; }
+)";
+// The style sheet after the colour of each verdict's cells, which come from
+// the table of the verdicts, between kStyle and this.
+constexpr std::string_view kStyleAfterVerdicts =
+    R"(.legend { list-style: none; padding: 0; margin: 0.5em 0; }
 .legend li { display: inline-block; margin: 0 1.2em 0.2em 0; }
 .legend .swatch { display: inline-block; border: 1px solid #888; padding: 0 0.35em; }
 .problems { margin: 0.3em 0; padding-left: 1.6em; }
@@ -248,6 +246,10 @@ void AppendHead(std::string& page, const Standings& s) {
                 "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n",
                 "<title>", s.words.standings, s.tag, s.shownTitle.empty() ? "" : ": ", s.shownTitle,
                 "</title>\n<style>", kStyle});
+  for (const VerdictFacts& facts : kVerdicts) {
+    Append(page, {".", facts.cssClass, " { ", facts.colour, " }\n"});
+  }
+  page += kStyleAfterVerdicts;
   AppendPrintedLine(page, s.final, s.title, s.words);
   page += "</style>\n</head>\n<body>\n";
 }

@@ -36,13 +36,15 @@ struct VerdictFacts {
   // What the check of the references says of a reference graded so
   // against itself, after "graded ".
   const char* checkWord;
-  // On the standings page: the letter of its cells, the class that gives
-  // them their colour (a second sign beside the letter), and what the
-  // letter means, in the legend and the cells' titles. The letters serve
-  // both languages (N: not graded, neevaluat; L: link, legătură; T: text,
-  // no number); the Romanian meanings use the grader's own verdict words.
+  // On the standings page: the letter of its cells, their class and its
+  // colour (the style sheet's declarations; the colour is only a second
+  // sign beside the letter), and what the letter means, in the legend and
+  // the cells' titles. The letters serve both languages (N: not graded,
+  // neevaluat; L: link, legătură; T: text, no number); the Romanian
+  // meanings use the grader's own verdict words.
   const char* letter;
   const char* cssClass;
+  const char* colour;
   const char* english;
   const char* romanian;
 };
@@ -55,6 +57,7 @@ inline constexpr VerdictFacts kVerdicts[] = {
      .checkWord = "correct",
      .letter = "C",
      .cssClass = "v-c",
+     .colour = "background: #bfe8bf;",
      .english = "correct",
      .romanian = "CORECT"},
     {.verdict = Verdict::Incorrect,
@@ -63,6 +66,7 @@ inline constexpr VerdictFacts kVerdicts[] = {
      .checkWord = "incorrect",
      .letter = "I",
      .cssClass = "v-i",
+     .colour = "background: #f4bcbc;",
      .english = "incorrect",
      .romanian = "INCORECT"},
     {.verdict = Verdict::Absent,
@@ -71,6 +75,7 @@ inline constexpr VerdictFacts kVerdicts[] = {
      .checkWord = "absent",
      .letter = "A",
      .cssClass = "v-a",
+     .colour = "background: #e2e2e2; color: #444;",
      .english = "absent: no output",
      .romanian = "ABSENT: niciun fișier de ieșire"},
     {.verdict = Verdict::AbsentNotRegular,
@@ -79,6 +84,7 @@ inline constexpr VerdictFacts kVerdicts[] = {
      .checkWord = "absent",
      .letter = "L",
      .cssClass = "v-l",
+     .colour = "background: #d9ccee;",
      .english = "absent: the output is a link or no regular file",
      .romanian = "ABSENT: fișierul de ieșire e o legătură sau nu e un fișier obișnuit"},
     {.verdict = Verdict::NoNumber,
@@ -87,6 +93,7 @@ inline constexpr VerdictFacts kVerdicts[] = {
      .checkWord = "no whole number",
      .letter = "T",
      .cssClass = "v-t",
+     .colour = "background: #bcd9f4;",
      .english = "no whole number: the output holds none, 0 points",
      .romanian = "niciun număr întreg în fișierul de ieșire: 0 puncte"},
     {.verdict = Verdict::NotGraded,
@@ -95,6 +102,7 @@ inline constexpr VerdictFacts kVerdicts[] = {
      .checkWord = "not graded",
      .letter = "N",
      .cssClass = "v-n",
+     .colour = "background: #ffd966; outline: 2px dashed #a60; outline-offset: -3px;",
      .english = "not graded: the run did not count",
      .romanian = "neevaluat: rularea nu a contat"},
 };
