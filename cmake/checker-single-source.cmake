@@ -32,6 +32,7 @@ set(RUV_SINGLE_SOURCE_HEADERS
   src/textio/text_read.h
   src/process/fail_location.h
   src/grader/check_sites.h
+  src/grader/test_points.h
   src/grader/grading_run.h
   src/grader/answers.h
   src/checker/judge_files.h

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "grader/test_points.h"
 #include "support/program_runs.h"
 
 namespace ruv::testing {
@@ -48,8 +49,6 @@ inline constexpr unsigned IncorrectScoreCloseSite = 0x0317;
 std::string Correct(const std::string& name, int test, int points);
 std::string Incorrect(int test, int got, int expected);
 inline const std::string Absent = "Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n";
-
-inline constexpr int TestPoints[10] = {15, 5, 5, 5, 5, 10, 10, 15, 15, 15};
 
 // The grader command's words.
 std::vector<std::string> GraderCommand();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "contest/page/standings.h"
+#include "grader/test_points.h"
 #include "support/program_runs.h"
 #include "support/standings_table.h"
 
@@ -288,10 +289,9 @@ TEST_F(StandingsPage, BrowserShowsTheRankingMarksAndProblems) {
             std::string::npos);
   // Each test's maximum in the heading, and below the table how many got
   // each test right.
-  const int worth[] = {15, 5, 5, 5, 5, 10, 10, 15, 15, 15};
   for (int t = 0; t < 10; ++t) {
     EXPECT_NE(dom.find(">" + std::to_string(t) + "<span class=\"worth\">/" +
-                       std::to_string(worth[t]) + "</span></th>"),
+                       std::to_string(TestPoints[t]) + "</span></th>"),
               std::string::npos)
         << "test " << t;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "contest/steps/graded_log.h"
+#include "grader/test_points.h"
 
 namespace ruv::testing {
 
@@ -331,7 +332,6 @@ RunOutcome FakeContestHost::Run(const contest::RunRequest& request) {
 }
 
 RunOutcome FakeContestHost::RealGrader(FakeContestHost& host, const contest::RunRequest& r) {
-  static const int kPoints[] = {15, 5, 5, 5, 5, 10, 10, 15, 15, 15};
   const std::string& test = r.arguments.at(0);
   const std::string dir = r.workingDirectory + "/";
   std::string& printed = host.nodes[r.outputPath].bytes;
@@ -354,7 +354,7 @@ RunOutcome FakeContestHost::RealGrader(FakeContestHost& host, const contest::Run
   if (answer == nullptr) {
     printed = "Fisierul de iesire ruv.out  ABSENT! - 0 puncte\r\n";
   } else if (answer->bytes == reference->bytes) {
-    points = kPoints[test[0] - '0'];
+    points = TestPoints[test[0] - '0'];
     printed = "CONCURENT: " + r.arguments.at(1) + "\r\nTESTUL " + test + " CORECT - " +
               std::to_string(points) + " puncte\r\n";
   } else {

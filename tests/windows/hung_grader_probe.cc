@@ -11,8 +11,9 @@
 #include <cstring>
 #include <cwchar>
 
+#include "grader/test_points.h"
+
 int main(int argc, char** argv) {
-  static const int kPoints[] = {15, 5, 5, 5, 5, 10, 10, 15, 15, 15};
   if (argc > 1 && std::strcmp(argv[1], "linger") == 0) {
     Sleep(INFINITE);
     return 0;
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   if (GetFileAttributesA("ruv.out") == INVALID_FILE_ATTRIBUTES) {
     std::fputs("Fisierul de iesire ruv.out  ABSENT! - 0 puncte\n", stdout);
   } else {
-    points = kPoints[test];
+    points = ruv::TestPoints[test];
     std::printf("CONCURENT: %s\nTESTUL %d CORECT - %d puncte\n", argv[2], test, points);
   }
   std::FILE* score = std::fopen("PUNCTAJ.TXT", "ab");

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <iterator>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -18,28 +17,6 @@
 
 namespace ruv::contest {
 namespace {
-
-struct VerdictLook {
-  Verdict verdict;
-  const char* cssClass;
-  const char* letter;
-};
-
-// The legend's order; the colours are only a second sign beside the letter.
-// The letters serve both languages (N: not graded, neevaluat; L: link,
-// legătură; T: text, no number).
-constexpr VerdictLook kLooks[] = {
-    {Verdict::Correct, "v-c", "C"},  {Verdict::Incorrect, "v-i", "I"},
-    {Verdict::Absent, "v-a", "A"},   {Verdict::AbsentNotRegular, "v-l", "L"},
-    {Verdict::NoNumber, "v-t", "T"}, {Verdict::NotGraded, "v-n", "N"},
-};
-
-const VerdictLook& LookOf(Verdict verdict) {
-  for (const VerdictLook& look : kLooks) {
-    if (look.verdict == verdict) return look;
-  }
-  return kLooks[std::size(kLooks) - 1];  // not graded
-}
 
 // The rank's column has a fixed width so that the name's column can stay
 // in view beside it, on a screen too narrow for the table; a name takes at
@@ -79,13 +56,11 @@ tr.unranked td.total { background: #ffe08a; }
 tfoot th, tfoot td { background: #f2f2f2; }
 table.standings tfoot th.foot { background: #f2f2f2; }
 .mark { display: inline-block; min-width: 1.1em; font-weight: bold; text-align: center; }
-.v-c { background: #bfe8bf; }
-.v-i { background: #f4bcbc; }
-.v-a { background: #e2e2e2; color: #444; }
-.v-l { background: #d9ccee; }
-.v-t { background: #bcd9f4; }
-.v-n { background: #ffd966; outline: 2px dashed #a60; outline-offset: -3px; }
-.legend { list-style: none; padding: 0; margin: 0.5em 0; }
+)";
+// The style sheet after the colour of each verdict's cells, which come from
+// the table of the verdicts, between kStyle and this.
+constexpr std::string_view kStyleAfterVerdicts =
+    R"(.legend { list-style: none; padding: 0; margin: 0.5em 0; }
 .legend li { display: inline-block; margin: 0 1.2em 0.2em 0; }
 .legend .swatch { display: inline-block; border: 1px solid #888; padding: 0 0.35em; }
 .problems { margin: 0.3em 0; padding-left: 1.6em; }
@@ -161,7 +136,7 @@ std::string CssText(const std::string& text) {
   });
 }
 
-int WorthOf(int test) { return test >= 0 && test < kTestCount ? kTestPoints[test] : 0; }
+int WorthOf(int test) { return test >= 0 && test < kTestCount ? TestPoints[test] : 0; }
 
 struct Cell {
   const TestResult* result;
@@ -172,7 +147,7 @@ struct Cell {
 void AppendCell(std::string& page, const Cell& cell) {
   const TestResult* result = cell.result;
   const Verdict verdict = result != nullptr ? result->verdict : Verdict::NotGraded;
-  const VerdictLook& look = LookOf(verdict);
+  const VerdictFacts& facts = FactsOf(verdict);
   std::string title = MeaningOf(verdict, cell.options.language);
   if (result == nullptr) {
     title = cell.words.noResult;
@@ -180,9 +155,9 @@ void AppendCell(std::string& page, const Cell& cell) {
     title = cell.words.notGraded + NoteIn(result->note, cell.options.language);
   }
   const bool counted = result != nullptr && verdict != Verdict::NotGraded;
-  Append(page, {"<td class=\"", look.cssClass, "\" title=\"", EscapeHtml(title), "\">",
+  Append(page, {"<td class=\"", facts.cssClass, "\" title=\"", EscapeHtml(title), "\">",
                 counted ? std::to_string(result->points) : std::string("&ndash;"),
-                " <span class=\"mark\">", look.letter, "</span></td>"});
+                " <span class=\"mark\">", facts.letter, "</span></td>"});
 }
 
 // The printed page: A4 portrait, 10 mm margins, and in the top margin of
@@ -234,8 +209,26 @@ bool ResultsAreFinal(const ContestResults& results) {
   return true;
 }
 
-std::string RenderStandings(const ContestResults& results, const PageOptions& options) {
-  const PageWords& words = WordsOf(options.language);
+namespace {
+
+// What every part of the page is made from.
+struct Standings {
+  const ContestResults& results;
+  const PageOptions& options;
+  const PageWords& words;
+  // The contestants in the page's order: the ranked ones by total, then
+  // those with a run not graded, each by name.
+  std::vector<const ContestantResult*> order;
+  int unranked = 0;
+  bool final = false;
+  // What the title and the heading name: the operator's title, else the
+  // contest's name; and it escaped.
+  const std::string& title;
+  std::string shownTitle;
+  const char* tag;  // after "Standings": empty, or that the results are provisional
+};
+
+std::vector<const ContestantResult*> PageOrder(const ContestResults& results) {
   std::vector<const ContestantResult*> order;
   for (const ContestantResult& c : results.contestants) order.push_back(&c);
   std::sort(order.begin(), order.end(), [](const ContestantResult* a, const ContestantResult* b) {
@@ -243,73 +236,92 @@ std::string RenderStandings(const ContestResults& results, const PageOptions& op
     if (a->complete && a->total != b->total) return a->total > b->total;
     return ComesBefore(a->name, b->name);
   });
-  int unranked = 0;
-  for (const ContestantResult* c : order) unranked += c->complete ? 0 : 1;
-  const bool final = ResultsAreFinal(results);
+  return order;
+}
 
-  const std::string& title = options.title.empty() ? results.contestName : options.title;
-  const std::string shown = EscapeHtml(title);
-  const std::string tag = final ? "" : words.provisionalTag;
-  std::string page;
-  Append(
-      page,
-      {"<!DOCTYPE html>\n<html lang=\"", words.language, "\">\n<head>\n<meta charset=\"utf-8\">\n",
-       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n", "<title>",
-       words.standings, tag, shown.empty() ? "" : ": ", shown, "</title>\n<style>", kStyle});
-  AppendPrintedLine(page, final, title, words);
+// The head, with the style sheet and the line of every printed page.
+void AppendHead(std::string& page, const Standings& s) {
+  Append(page, {"<!DOCTYPE html>\n<html lang=\"", s.words.language,
+                "\">\n<head>\n<meta charset=\"utf-8\">\n",
+                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n",
+                "<title>", s.words.standings, s.tag, s.shownTitle.empty() ? "" : ": ", s.shownTitle,
+                "</title>\n<style>", kStyle});
+  for (const VerdictFacts& facts : kVerdicts) {
+    Append(page, {".", facts.cssClass, " { ", facts.colour, " }\n"});
+  }
+  page += kStyleAfterVerdicts;
+  AppendPrintedLine(page, s.final, s.title, s.words);
   page += "</style>\n</head>\n<body>\n";
+}
+
+// The banner of an interrupted grading, the heading, whether the results
+// are final and why not, when the grading began, and how many contestants.
+void AppendHeading(std::string& page, const Standings& s) {
+  const PageWords& words = s.words;
   // After an interrupt the banner comes first, above the heading.
-  if (results.incomplete) {
+  if (s.results.incomplete) {
     Append(page, {"<p class=\"incomplete\" id=\"incomplete\">", words.incompleteBanner, "</p>\n"});
   }
-  Append(page, {"<h1>", words.standings, tag, shown.empty() ? "" : ": <bdi>", shown,
-                shown.empty() ? "" : "</bdi>", "</h1>\n"});
+  Append(page, {"<h1>", words.standings, s.tag, s.shownTitle.empty() ? "" : ": <bdi>", s.shownTitle,
+                s.shownTitle.empty() ? "" : "</bdi>", "</h1>\n"});
 
-  if (final) {
+  if (s.final) {
     Append(page, {"<p class=\"status final\" id=\"status\">", words.finalStatus, "</p>\n"});
   } else {
     Append(page, {"<p class=\"status provisional\" id=\"status\">", words.provisionalStatus});
-    if (results.incomplete) page += words.interrupted;
-    if (results.incomplete && unranked > 0) page += "; ";
-    if (unranked > 0) page += words.withRunNotGraded(unranked);
+    if (s.results.incomplete) page += words.interrupted;
+    if (s.results.incomplete && s.unranked > 0) page += "; ";
+    if (s.unranked > 0) page += words.withRunNotGraded(s.unranked);
     page += ".</p>\n";
   }
-  if (!results.gradedAt.empty()) {
+  if (!s.results.gradedAt.empty()) {
     Append(page,
-           {"<p id=\"graded-at\">", words.gradingBegan, EscapeHtml(results.gradedAt), ".</p>\n"});
+           {"<p id=\"graded-at\">", words.gradingBegan, EscapeHtml(s.results.gradedAt), ".</p>\n"});
   }
-  const int count = static_cast<int>(order.size());
-  Append(page, {"<p id=\"summary\">", words.contestants(count),
-                unranked > 0 ? words.unranked(unranked) : "",
-                ".</p>\n<ul class=\"legend\" "
-                "id=\"legend\">\n"});
-  for (const VerdictLook& look : kLooks) {
+  Append(page, {"<p id=\"summary\">", words.contestants(static_cast<int>(s.order.size())),
+                s.unranked > 0 ? words.unranked(s.unranked) : "", ".</p>\n"});
+}
+
+// Each verdict's letter and colour, and what it means.
+void AppendLegend(std::string& page, const Standings& s) {
+  page += "<ul class=\"legend\" id=\"legend\">\n";
+  for (const VerdictFacts& facts : kVerdicts) {
     Append(page,
-           {"<li><span class=\"swatch ", look.cssClass, "\"><span class=\"mark\">", look.letter,
-            "</span></span> ", MeaningOf(look.verdict, options.language), "</li>\n"});
+           {"<li><span class=\"swatch ", facts.cssClass, "\"><span class=\"mark\">", facts.letter,
+            "</span></span> ", MeaningOf(facts.verdict, s.options.language), "</li>\n"});
   }
-  Append(page, {"</ul>\n<div class=\"scroll\">\n<table class=\"standings\" id=\"standings\">\n"
-                "<thead>\n<tr><th scope=\"col\" class=\"rank\">",
-                words.rank, "</th><th scope=\"col\" class=\"name\">", words.contestant, "</th>"});
+  page += "</ul>\n";
+}
+
+// The table's heading: each test with its maximum, and the total's.
+void AppendTableHead(std::string& page, const Standings& s) {
+  const PageWords& words = s.words;
+  Append(page, {"<thead>\n<tr><th scope=\"col\" class=\"rank\">", words.rank,
+                "</th><th scope=\"col\" class=\"name\">", words.contestant, "</th>"});
   int most = 0;
-  for (int test : results.tests) {
+  for (int test : s.results.tests) {
     most += WorthOf(test);
     Append(page, {"<th scope=\"col\" title=\"", words.testWorth(test, WorthOf(test)), "\">",
                   std::to_string(test), "<span class=\"worth\">/", std::to_string(WorthOf(test)),
                   "</span></th>"});
   }
-  Append(page, {"<th scope=\"col\" class=\"total\" title=\"", words.totalWorth(most), "\">",
-                words.total, "<span class=\"worth\">/", std::to_string(most),
-                "</span></th></tr>\n</thead>\n<tbody>\n"});
+  Append(page,
+         {"<th scope=\"col\" class=\"total\" title=\"", words.totalWorth(most), "\">", words.total,
+          "<span class=\"worth\">/", std::to_string(most), "</span></th></tr>\n</thead>\n"});
+}
 
-  if (order.empty()) {
-    Append(page, {"<tr class=\"none\"><td colspan=\"", std::to_string(results.tests.size() + 3),
-                  "\">", words.noContestant, "</td></tr>\n"});
+// A row for each contestant: the rank (shared by equal totals), the name,
+// a cell for each test and the total.
+void AppendTableBody(std::string& page, const Standings& s) {
+  page += "<tbody>\n";
+  if (s.order.empty()) {
+    Append(page, {"<tr class=\"none\"><td colspan=\"", std::to_string(s.results.tests.size() + 3),
+                  "\">", s.words.noContestant, "</td></tr>\n"});
   }
   int rank = 0;
   const ContestantResult* previous = nullptr;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const ContestantResult& c = *order[i];
+  for (std::size_t i = 0; i < s.order.size(); ++i) {
+    const ContestantResult& c = *s.order[i];
     if (c.complete && (previous == nullptr || previous->total != c.total)) {
       rank = static_cast<int>(i) + 1;
     }
@@ -318,47 +330,82 @@ std::string RenderStandings(const ContestResults& results, const PageOptions& op
            {"<tr class=\"", c.complete ? "ranked" : "unranked", "\"><td class=\"rank\">",
             c.complete ? std::to_string(rank) : std::string("&ndash;"),
             "</td><th scope=\"row\" class=\"name\"><bdi>", EscapeHtml(c.name), "</bdi></th>"});
-    for (int test : results.tests) AppendCell(page, {ResultOf(c, test), words, options});
-    Append(page, {"<td class=\"total\">", c.complete ? std::to_string(c.total) : words.noTotal,
+    for (int test : s.results.tests) AppendCell(page, {ResultOf(c, test), s.words, s.options});
+    Append(page, {"<td class=\"total\">", c.complete ? std::to_string(c.total) : s.words.noTotal,
                   "</td></tr>\n"});
   }
   page += "</tbody>\n";
-  if (!order.empty()) {
-    Append(page, {"<tfoot>\n<tr class=\"correct\" id=\"correct\"><th scope=\"row\" colspan=\"2\" "
-                  "class=\"foot\">",
-                  words.correctOf(count), "</th>"});
-    for (int test : results.tests) {
-      int right = 0;
-      for (const ContestantResult* c : order) {
-        const TestResult* r = ResultOf(*c, test);
-        right += r != nullptr && r->verdict == Verdict::Correct ? 1 : 0;
-      }
-      Append(page, {"<td>", std::to_string(right), "</td>"});
+}
+
+// The foot: how many contestants got each test right.
+void AppendTableFoot(std::string& page, const Standings& s) {
+  Append(page, {"<tfoot>\n<tr class=\"correct\" id=\"correct\"><th scope=\"row\" colspan=\"2\" "
+                "class=\"foot\">",
+                s.words.correctOf(static_cast<int>(s.order.size())), "</th>"});
+  for (int test : s.results.tests) {
+    int right = 0;
+    for (const ContestantResult* c : s.order) {
+      const TestResult* r = ResultOf(*c, test);
+      right += r != nullptr && r->verdict == Verdict::Correct ? 1 : 0;
     }
-    page += "<td class=\"total\"></td></tr>\n</tfoot>\n";
+    Append(page, {"<td>", std::to_string(right), "</td>"});
   }
+  page += "<td class=\"total\"></td></tr>\n</tfoot>\n";
+}
+
+void AppendTable(std::string& page, const Standings& s) {
+  page += "<div class=\"scroll\">\n<table class=\"standings\" id=\"standings\">\n";
+  AppendTableHead(page, s);
+  AppendTableBody(page, s);
+  if (!s.order.empty()) AppendTableFoot(page, s);
   page += "</table>\n</div>\n";
-  if (!options.forPublic) {
-    Append(page, {"<h2>", words.problems, "</h2>\n"});
-    if (results.problems.empty()) {
-      Append(page, {"<p id=\"problems\">", words.noProblem, "</p>\n"});
-    } else {
-      page += "<ul class=\"problems\" id=\"problems\">\n";
-      std::unordered_set<std::string> names;
-      for (const ContestantResult& c : results.contestants) names.insert(c.name);
-      for (const std::string& problem : results.problems) {
-        // A contestant's name that begins the line (a name holds no blank
-        // and no colon) is isolated from the runner's words after it.
-        const std::string line = ShownText(ProblemIn(problem, options.language));
-        std::size_t name = std::min(line.find_first_of(" :"), line.size());
-        if (names.count(line.substr(0, name)) == 0) name = 0;
-        const std::string shownName =
-            name == 0 ? "" : "<bdi>" + EscapeHtml(line.substr(0, name)) + "</bdi>";
-        Append(page, {"<li>", shownName, EscapeHtml(line.substr(name)), "</li>\n"});
-      }
-      page += "</ul>\n";
-    }
+}
+
+// The list of problems, each line in the page's language.
+void AppendProblems(std::string& page, const Standings& s) {
+  Append(page, {"<h2>", s.words.problems, "</h2>\n"});
+  if (s.results.problems.empty()) {
+    Append(page, {"<p id=\"problems\">", s.words.noProblem, "</p>\n"});
+    return;
   }
+  page += "<ul class=\"problems\" id=\"problems\">\n";
+  std::unordered_set<std::string> names;
+  for (const ContestantResult& c : s.results.contestants) names.insert(c.name);
+  for (const std::string& problem : s.results.problems) {
+    // A contestant's name that begins the line (a name holds no blank and
+    // no colon) is isolated from the runner's words after it.
+    const std::string line = ShownText(ProblemIn(problem, s.options.language));
+    std::size_t name = std::min(line.find_first_of(" :"), line.size());
+    if (names.count(line.substr(0, name)) == 0) name = 0;
+    const std::string shownName =
+        name == 0 ? "" : "<bdi>" + EscapeHtml(line.substr(0, name)) + "</bdi>";
+    Append(page, {"<li>", shownName, EscapeHtml(line.substr(name)), "</li>\n"});
+  }
+  page += "</ul>\n";
+}
+
+}  // namespace
+
+std::string RenderStandings(const ContestResults& results, const PageOptions& options) {
+  const PageWords& words = WordsOf(options.language);
+  const bool final = ResultsAreFinal(results);
+  const std::string& title = options.title.empty() ? results.contestName : options.title;
+  Standings s{.results = results,
+              .options = options,
+              .words = words,
+              .order = PageOrder(results),
+              .final = final,
+              .title = title,
+              .shownTitle = EscapeHtml(title),
+              .tag = final ? "" : words.provisionalTag};
+  for (const ContestantResult* c : s.order) s.unranked += c->complete ? 0 : 1;
+
+  std::string page;
+  AppendHead(page, s);
+  AppendHeading(page, s);
+  AppendLegend(page, s);
+  AppendTable(page, s);
+  if (!options.forPublic) AppendProblems(page, s);
   page += "</body>\n</html>\n";
   return page;
 }

@@ -308,13 +308,13 @@ TEST(RenderStandings, ShowsEachTestsMaximumAndHowManyGotItRight) {
   ContestantResult all{"all", {}, 0, true};
   ContestantResult some{"some", {}, 0, false};
   for (int t = 0; t < 10; ++t) {
-    all.tests.push_back({t, Verdict::Correct, kTestPoints[t], ""});
-    all.total += kTestPoints[t];
+    all.tests.push_back({t, Verdict::Correct, TestPoints[t], ""});
+    all.total += TestPoints[t];
     const Verdict v[] = {Verdict::Correct,  Verdict::Incorrect,        Verdict::Absent,
                          Verdict::NoNumber, Verdict::AbsentNotRegular, Verdict::NotGraded,
                          Verdict::Correct,  Verdict::Incorrect,        Verdict::Correct,
                          Verdict::Incorrect};
-    some.tests.push_back({t, v[t], v[t] == Verdict::Correct ? kTestPoints[t] : 0, ""});
+    some.tests.push_back({t, v[t], v[t] == Verdict::Correct ? TestPoints[t] : 0, ""});
   }
   ContestantResult none = Graded("none", {0, 0, 0});
   results.contestants = {all, some, none};

@@ -333,20 +333,8 @@ std::string ProblemIn(const std::string& line, PageLanguage language) {
 }
 
 const char* MeaningOf(Verdict verdict, PageLanguage language) {
-  const bool ro = language == PageLanguage::Romanian;
-  switch (verdict) {
-    case Verdict::Correct: return ro ? "CORECT" : "correct";
-    case Verdict::Incorrect: return ro ? "INCORECT" : "incorrect";
-    case Verdict::Absent: return ro ? "ABSENT: niciun fișier de ieșire" : "absent: no output";
-    case Verdict::AbsentNotRegular:
-      return ro ? "ABSENT: fișierul de ieșire e o legătură sau nu e un fișier obișnuit"
-                : "absent: the output is a link or no regular file";
-    case Verdict::NoNumber:
-      return ro ? "niciun număr întreg în fișierul de ieșire: 0 puncte"
-                : "no whole number: the output holds none, 0 points";
-    case Verdict::NotGraded: break;
-  }
-  return ro ? "neevaluat: rularea nu a contat" : "not graded: the run did not count";
+  const VerdictFacts& facts = FactsOf(verdict);
+  return language == PageLanguage::Romanian ? facts.romanian : facts.english;
 }
 
 }  // namespace ruv::contest

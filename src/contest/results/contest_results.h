@@ -3,16 +3,18 @@
 // problems, and whether the results are whole.
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "contest/results/verdicts.h"
+#include "grader/test_points.h"
+
 namespace ruv::contest {
 
-inline constexpr int kTestCount = 10;
-
-// What each test is worth, by test number: the grader's fixed table, 100 in
-// all, which the page shows as each test's maximum.
-inline constexpr int kTestPoints[kTestCount] = {15, 5, 5, 5, 5, 10, 10, 15, 15, 15};
+// The tests, numbered from 0, each worth what the grader's points table
+// (TestPoints) says; the page shows it as each test's maximum.
+inline constexpr int kTestCount = static_cast<int>(std::size(TestPoints));
 
 // The line that marks every sheet, and the page, of a contest whose grading was stopped
 // (interrupted) before every contestant was graded. (A contestant with a
@@ -20,21 +22,6 @@ inline constexpr int kTestPoints[kTestCount] = {15, 5, 5, 5, 5, 10, 10, 15, 15, 
 // list.)
 inline constexpr char kInterruptedMark[] =
     "INTERRUPTED: grading was stopped before every contestant was graded";
-
-enum class Verdict {
-  Correct,
-  Incorrect,
-  Absent,
-  // An output that is a link or no regular file, graded absent without
-  // being followed.
-  AbsentNotRegular,
-  // The contestant's output holds no whole number: the grader ended the run
-  // with status 106 at its reading and wrote no line. Graded, with 0 points.
-  NoNumber,
-  // The grader's run did not count (a status other than 0, a signal, a run
-  // stopped at the time limit, a score file without its new line).
-  NotGraded,
-};
 
 struct TestResult {
   int test = 0;

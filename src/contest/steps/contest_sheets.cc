@@ -43,15 +43,8 @@ std::string CsvSheet(const ContestResults& results, bool withTotal,
 }  // namespace
 
 std::string VerdictText(const TestResult& test) {
-  switch (test.verdict) {
-    case Verdict::Correct: return "correct";
-    case Verdict::Incorrect: return "incorrect";
-    case Verdict::Absent: return "absent";
-    case Verdict::AbsentNotRegular: return "absent: link or no regular file";
-    case Verdict::NoNumber: return "no whole number: status 106";
-    case Verdict::NotGraded: break;
-  }
-  return "not graded: " + test.note;
+  const std::string text = FactsOf(test.verdict).sheetText;
+  return test.verdict == Verdict::NotGraded ? text + test.note : text;
 }
 
 std::string TotalsSheet(const ContestResults& results) {

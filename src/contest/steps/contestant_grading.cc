@@ -79,17 +79,7 @@ Done ProbeRoom(ContestHost& host, const std::string& directory) {
 // reading of ruv.out.
 const char kNoNumberReport[] = "Runtime error 106 at 0000:0113.\r\n";
 
-std::string VerdictWord(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::Correct: return "correct";
-    case Verdict::Incorrect: return "incorrect";
-    case Verdict::Absent:
-    case Verdict::AbsentNotRegular: return "absent";
-    case Verdict::NoNumber: return "no whole number";
-    case Verdict::NotGraded: break;
-  }
-  return "not graded";
-}
+std::string VerdictWord(Verdict verdict) { return FactsOf(verdict).checkWord; }
 
 std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
   switch (outcome.end) {
@@ -206,7 +196,7 @@ bool VerdictOfOutput(const std::string& printed, int test, const std::string& na
                      bool outputGiven, int points, Verdict* verdict, std::string* misfit) {
   const std::vector<std::string> lines = Lines(printed);
   const std::string t = std::to_string(test);
-  const int worth = test >= 0 && test < kTestCount ? kTestPoints[test] : 0;
+  const int worth = test >= 0 && test < kTestCount ? TestPoints[test] : 0;
   const std::string p = std::to_string(points);
   misfit->clear();
   auto otherTest = [&](const std::string& shown) {

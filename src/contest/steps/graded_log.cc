@@ -33,27 +33,11 @@ void Put(std::string& line, const std::string& field) {
   }
 }
 
-// Each verdict as the log writes it: a word, so that a log never depends on
-// the order in which the verdicts are declared.
-const struct {
-  Verdict verdict;
-  const char* word;
-} kVerdictWords[] = {
-    {Verdict::Correct, "correct"},    {Verdict::Incorrect, "incorrect"},
-    {Verdict::Absent, "absent"},      {Verdict::AbsentNotRegular, "absent-not-regular"},
-    {Verdict::NoNumber, "no-number"}, {Verdict::NotGraded, "not-graded"},
-};
-
-const char* WordOf(Verdict verdict) {
-  for (const auto& v : kVerdictWords) {
-    if (v.verdict == verdict) return v.word;
-  }
-  return "";
-}
+const char* WordOf(Verdict verdict) { return FactsOf(verdict).logWord; }
 
 bool VerdictOfWord(const std::string& word, Verdict* verdict) {
-  for (const auto& v : kVerdictWords) {
-    if (word == v.word) {
+  for (const VerdictFacts& v : kVerdicts) {
+    if (word == v.logWord) {
       *verdict = v.verdict;
       return true;
     }
