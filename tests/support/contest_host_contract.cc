@@ -313,6 +313,22 @@ const Case kCases[] = {
        if (outcome.end != RunOutcome::End::NotStarted) return std::string("Run started nothing");
        return outcome.reason.empty() ? std::string("Run gave no reason") : std::string();
      }},
+    {"a run's output file made anew at a link, never followed", true,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld& world) {
+       if (!host.WriteFileWhole(dir + "/f", "kept")) return std::string("WriteFileWhole failed");
+       if (!world.makeLink(dir + "/out", dir + "/f")) return std::string("the link was not made");
+       // The output file is made before the program is looked for.
+       const RunOutcome outcome = host.Run({dir + "/none", {}, dir, dir + "/out", 5});
+       if (outcome.end != RunOutcome::End::NotStarted) return std::string("Run started nothing");
+       if (host.KindOf(dir + "/out", false) != EntryKind::Regular) {
+         return std::string("the output is no file of its own");
+       }
+       if (const std::string wrong = ExpectRead(host.ReadWholeFile(dir + "/f"), "kept");
+           !wrong.empty()) {
+         return "the file the link led to: " + wrong;
+       }
+       return ExpectRead(host.ReadWholeFile(dir + "/out"), "");
+     }},
 };
 
 }  // namespace

@@ -65,7 +65,9 @@ struct RunRequest {
   std::string program;  // a full path
   std::vector<std::string> arguments;
   std::string workingDirectory;
-  std::string outputPath;  // standard output, made anew
+  // Standard output: a file made anew, or cut to nothing; a link there is
+  // removed, never followed.
+  std::string outputPath;
   // After this long the run is given the break key, then stopped.
   int timeLimitSeconds = 60;
 };

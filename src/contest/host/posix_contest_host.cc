@@ -138,6 +138,17 @@ int OpenToWrite(const std::string& path) {
   return open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
 }
 
+// Opens a file for writing, made or cut to nothing, never following a link
+// at the path: a link there is removed and a file made in its place (a
+// link put there since is not followed either, and fails).
+int OpenAnew(const std::string& path) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  const int fd = open(path.c_str(), flags | O_TRUNC | O_NOFOLLOW, 0644);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  unlink(path.c_str());
+  return open(path.c_str(), flags | O_EXCL, 0644);
+}
+
 // Writes bytes at a place in a file, all of them.
 bool WriteAllAt(int fd, const char* data, size_t size, off_t at) {
   while (size > 0) {
@@ -725,8 +736,7 @@ class PosixHost final : public ContestHost {
     RunOutcome outcome;
     // The output file is made here, not in the child, so that a file that
     // cannot be made (a full disk) is told from a program that cannot run.
-    const int out =
-        open(request.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = OpenAnew(request.outputPath);
     if (out < 0) {
       outcome.end = RunOutcome::End::NoOutputFile;
       outcome.reason = Reason(errno);
