@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -806,12 +807,8 @@ class Win32Host final : public ContestHost {
   }
 
   long long WallClock() override {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    const unsigned long long ticks =
-        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    // From 100 ns steps since 1601 to seconds since 1970.
-    return static_cast<long long>((ticks - 116444736000000000ull) / 10000000ull);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::seconds>(now).count();
   }
 
   double Now() override { return static_cast<double>(GetTickCount64()) / 1000.0; }
