@@ -246,6 +246,40 @@ const Case kCases[] = {
        if (!world.makeLink(dir + "/l", dir + "/f")) return std::string("the link was not made");
        return ExpectCopy(host.SumOfFile(dir + "/l"), CopyResult::Link);
      }},
+    {"a directory removed with all it holds, and nothing removed", false,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
+       if (!host.MakeDirectory(dir + "/d") || !host.MakeDirectory(dir + "/d/e") ||
+           !host.WriteFileWhole(dir + "/d/e/f", "x") || !host.WriteFileWhole(dir + "/d/g", "y")) {
+         return std::string("the directory was not made");
+       }
+       for (const std::string& path : {dir + "/d", dir + "/d", dir + "/none/f"}) {
+         if (const Done done = host.RemoveAll(path); !done) {
+           return "RemoveAll of " + path + " failed: " + done.reason;
+         }
+       }
+       if (host.KindOf(dir + "/d", false) != EntryKind::Missing) {
+         return std::string("the directory is still there");
+       }
+       return std::string();
+     }},
+    {"a link removed, never what it leads to", true,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld& world) {
+       if (!host.MakeDirectory(dir + "/d") || !host.MakeDirectory(dir + "/o") ||
+           !host.WriteFileWhole(dir + "/o/f", "x")) {
+         return std::string("the directories were not made");
+       }
+       if (!world.makeLink(dir + "/d/l", dir + "/o") || !world.makeLink(dir + "/m", dir + "/o/f")) {
+         return std::string("the links were not made");
+       }
+       if (!host.RemoveAll(dir + "/d") || !host.RemoveAll(dir + "/m")) {
+         return std::string("RemoveAll failed");
+       }
+       if (host.KindOf(dir + "/d", false) != EntryKind::Missing ||
+           host.KindOf(dir + "/m", false) != EntryKind::Missing) {
+         return std::string("a link is still there");
+       }
+       return ExpectRead(host.ReadWholeFile(dir + "/o/f"), "x");
+     }},
     {"what is there and what is not looked up without a failure", false,
      [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
        if (!host.WriteFileWhole(dir + "/f", "x") || !host.MakeDirectory(dir + "/d")) {

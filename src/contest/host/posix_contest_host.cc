@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "contest/host/check_sum.h"
+#include "contest/host/system_contest_host.h"
 
 extern char** environ;
 
@@ -529,7 +530,7 @@ pid_t StartRun(Spawn* spawn) {
   return pid;
 }
 
-class PosixHost final : public ContestHost {
+class PosixHost final : public SystemContestHost {
  public:
   EntryKind KindOf(const std::string& path, bool followLinks) override {
     struct stat st {};
@@ -613,65 +614,65 @@ class PosixHost final : public ContestHost {
     return rename(from.c_str(), to.c_str()) == 0 ? Done::Yes() : Failed();
   }
 
-  Done RemoveAll(const std::string& path) override {
+  ToRemove LookBeforeRemoving(const std::string& path) override {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Done::Yes() : Failed();
-    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 ? Done::Yes() : Failed();
-    Done first = Done::Yes();
-    if (auto entries = ListDirectory(path)) {
-      for (const DirectoryEntry& e : *entries) {
-        if (Done removed = RemoveAll(path + "/" + e.name); !removed && first) first = removed;
-      }
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return {ToRemove::Nothing, ""};
+      return {ToRemove::Failed, Reason(errno)};
     }
-    if (rmdir(path.c_str()) == 0) return Done::Yes();
-    // What kept the directory from going, rather than that it is not empty.
-    return first ? Failed() : first;
+    return {S_ISDIR(st.st_mode) ? ToRemove::Directory : ToRemove::File, ""};
+  }
+  Done RemoveFile(const std::string& path) override {
+    return unlink(path.c_str()) == 0 ? Done::Yes() : Failed();
+  }
+  Done RemoveEmptyDirectory(const std::string& path) override {
+    return rmdir(path.c_str()) == 0 ? Done::Yes() : Failed();
   }
 
-  FileBytes ReadWholeFile(const std::string& path) override {
-    FileBytes file;
+  OpenedToRead OpenToRead(const std::string& path) override {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
-      if (errno == ENOENT || errno == ENOTDIR) {
-        file.status = FileBytes::Missing;
-      } else {
-        file.reason = errno == ELOOP ? "it is a symbolic link" : Reason(errno);
-      }
-      return file;
+      if (errno == ENOENT || errno == ENOTDIR) return {OpenedToRead::Nothing, -1, ""};
+      if (errno == ELOOP) return {OpenedToRead::Link, -1, ""};
+      return {OpenedToRead::Failed, -1, Reason(errno)};
     }
     struct stat st {};
+    OpenedToRead opened{OpenedToRead::Regular, fd, ""};
     if (fstat(fd, &st) != 0) {
-      file.reason = Reason(errno);
+      opened = {OpenedToRead::Failed, -1, Reason(errno)};
     } else if (!S_ISREG(st.st_mode)) {
-      file.reason = "it is not a regular file";
-    } else {
-      char buffer[65536];
-      for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) file.reason = Reason(errno);
-        if (n <= 0) break;
-        file.bytes.append(buffer, static_cast<size_t>(n));
-      }
-      if (file.reason.empty()) file.status = FileBytes::Read;
+      opened = {OpenedToRead::NotRegular, -1, ""};
     }
-    Close(fd);
-    if (file.status != FileBytes::Read) file.bytes.clear();
-    return file;
+    if (opened.what != OpenedToRead::Regular) Close(fd);
+    return opened;
+  }
+  long ReadSome(SystemFile file, char* buffer, size_t size, std::string* reason) override {
+    for (;;) {
+      const ssize_t n = read(static_cast<int>(file), buffer, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) *reason = Reason(errno);
+      return static_cast<long>(n);
+    }
+  }
+  Done CloseFile(SystemFile file) override {
+    return close(static_cast<int>(file)) == 0 ? Done::Yes() : Failed();
   }
 
-  Done WriteFileWhole(const std::string& path, const std::string& bytes) override {
-    const std::string aside = path + ".part";
+  Done MakeAside(const std::string& aside, SystemFile* file) override {
     const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return Failed();
-    Done done = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0 ? Done::Yes() : Failed();
-    if (close(fd) != 0 && done) done = Failed();
-    if (done && rename(aside.c_str(), path.c_str()) != 0) done = Failed();
-    if (!done) {
-      unlink(aside.c_str());
-      return done;
-    }
-    // The rename lasts only once the directory is on disk.
+    *file = fd;
+    return Done::Yes();
+  }
+  Done WriteDurably(SystemFile file, const std::string& bytes) override {
+    const int fd = static_cast<int>(file);
+    return WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0 ? Done::Yes() : Failed();
+  }
+  Done PutInPlace(const std::string& aside, const std::string& path) override {
+    return rename(aside.c_str(), path.c_str()) == 0 ? Done::Yes() : Failed();
+  }
+  // The rename lasts only once the directory is on disk.
+  Done KeepRename(const std::string& path) override {
     return SyncDirectory(ParentOf(path)) ? Done::Yes() : Failed();
   }
 

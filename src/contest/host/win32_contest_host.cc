@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "contest/host/check_sum.h"
+#include "contest/host/system_contest_host.h"
 #include "contest/host/wide_names.h"
 
 namespace ruv::contest {
@@ -193,7 +194,7 @@ HANDLE MakeJob() {
   return job;
 }
 
-class Win32Host final : public ContestHost {
+class Win32Host final : public SystemContestHost {
  public:
   EntryKind KindOf(const std::string& path, bool followLinks) override {
     const std::wstring native = Native(path);
@@ -326,87 +327,82 @@ class Win32Host final : public ContestHost {
                : Failed();
   }
 
-  Done RemoveAll(const std::string& path) override {
+  ToRemove LookBeforeRemoving(const std::string& path) override {
     const std::wstring native = Native(path);
     const DWORD attributes = GetFileAttributesW(native.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-      return IsNotThere(GetLastError()) ? Done::Yes() : Failed();
+      if (IsNotThere(GetLastError())) return {ToRemove::Nothing, ""};
+      return {ToRemove::Failed, LastErrorText()};
     }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
       SetFileAttributesW(native.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      return DeleteFileW(native.c_str()) != 0 ? Done::Yes() : Failed();
-    }
-    Done first = Done::Yes();
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {ToRemove::File, ""};
     // A link to a directory is removed, never what it leads to.
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      if (auto entries = ListDirectory(path)) {
-        for (const DirectoryEntry& e : *entries) {
-          if (Done removed = RemoveAll(path + "/" + e.name); !removed && first) first = removed;
-        }
-      }
-    }
-    if (RemoveDirectoryW(native.c_str()) != 0) return Done::Yes();
-    // What kept the folder from going, rather than that it is not empty.
-    return first ? Failed() : first;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return {ToRemove::DirectoryLink, ""};
+    return {ToRemove::Directory, ""};
+  }
+  Done RemoveFile(const std::string& path) override {
+    return DeleteFileW(Native(path).c_str()) != 0 ? Done::Yes() : Failed();
+  }
+  Done RemoveEmptyDirectory(const std::string& path) override {
+    return RemoveDirectoryW(Native(path).c_str()) != 0 ? Done::Yes() : Failed();
   }
 
-  FileBytes ReadWholeFile(const std::string& path) override {
-    FileBytes file;
+  OpenedToRead OpenToRead(const std::string& path) override {
     HANDLE h = CreateFileW(Native(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      if (IsNotThere(GetLastError())) {
-        file.status = FileBytes::Missing;
-      } else {
-        file.reason = LastErrorText();
-      }
-      return file;
+      if (IsNotThere(GetLastError())) return {OpenedToRead::Nothing, -1, ""};
+      return {OpenedToRead::Failed, -1, LastErrorText()};
     }
     BY_HANDLE_FILE_INFORMATION info;
+    OpenedToRead opened{OpenedToRead::Regular, reinterpret_cast<SystemFile>(h), ""};
     // A link is never read, neither itself nor what it leads to.
     if (GetFileType(h) != FILE_TYPE_DISK) {
-      file.reason = "it is not a regular file";
+      opened = {OpenedToRead::NotRegular, -1, ""};
     } else if (!GetFileInformationByHandle(h, &info)) {
-      file.reason = LastErrorText();
+      opened = {OpenedToRead::Failed, -1, LastErrorText()};
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      file.reason = "it is a symbolic link";
+      opened = {OpenedToRead::Link, -1, ""};
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      file.reason = "it is not a regular file";
-    } else {
-      std::vector<char> buffer(65536);
-      for (;;) {
-        DWORD n = 0;
-        if (!::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
-          file.reason = LastErrorText();
-          break;
-        }
-        if (n == 0) break;
-        file.bytes.append(buffer.data(), n);
-      }
-      if (file.reason.empty()) file.status = FileBytes::Read;
+      opened = {OpenedToRead::NotRegular, -1, ""};
     }
-    CloseHandle(h);
-    if (file.status != FileBytes::Read) file.bytes.clear();
-    return file;
+    if (opened.what != OpenedToRead::Regular) CloseHandle(h);
+    return opened;
+  }
+  long ReadSome(SystemFile file, char* buffer, size_t size, std::string* reason) override {
+    DWORD n = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file), buffer, static_cast<DWORD>(size), &n,
+                    nullptr)) {
+      *reason = LastErrorText();
+      return -1;
+    }
+    return static_cast<long>(n);
+  }
+  Done CloseFile(SystemFile file) override {
+    return CloseHandle(reinterpret_cast<HANDLE>(file)) ? Done::Yes() : Failed();
   }
 
-  Done WriteFileWhole(const std::string& path, const std::string& bytes) override {
-    const std::wstring aside = Native(path + ".part");
-    HANDLE h = CreateAnew(aside, nullptr, 0);
+  Done MakeAside(const std::string& aside, SystemFile* file) override {
+    HANDLE h = CreateAnew(Native(aside), nullptr, 0);
     if (h == INVALID_HANDLE_VALUE) return Failed();
-    Done done =
-        WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h) ? Done::Yes() : Failed();
-    if (!CloseHandle(h) && done) done = Failed();
-    if (done && !MoveFileExW(aside.c_str(), Native(path).c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      done = Failed();
-    }
-    if (!done) DeleteFileW(aside.c_str());
-    return done;
+    *file = reinterpret_cast<SystemFile>(h);
+    return Done::Yes();
   }
+  Done WriteDurably(SystemFile file, const std::string& bytes) override {
+    const HANDLE h = reinterpret_cast<HANDLE>(file);
+    return WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h) ? Done::Yes() : Failed();
+  }
+  Done PutInPlace(const std::string& aside, const std::string& path) override {
+    return MoveFileExW(Native(aside).c_str(), Native(path).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? Done::Yes()
+               : Failed();
+  }
+  // The rename was written through.
+  Done KeepRename(const std::string&) override { return Done::Yes(); }
 
   Done WriteRunFile(const std::string& path, const std::string& bytes) override {
     // Made or cut to nothing, a link there removed, never followed.
