@@ -236,9 +236,10 @@ long MillisecondsSince(const timespec& begin) {
   return (now.tv_sec - begin.tv_sec) * 1000 + (now.tv_nsec - begin.tv_nsec) / 1000000;
 }
 
-// A run waited for: its own process, the leader of its group, and the
+// A run started and not yet reaped, as its waits know it: its own process,
+// the leader of its group, a pidfd of it (-1 without one), and the
 // interrupts already handed on to the group.
-struct Waited {
+struct StartedRun {
   pid_t pid = 0;
   int pidfd = -1;
   int handedOn = 0;
@@ -247,7 +248,7 @@ struct Waited {
 // Hands the interrupts that came since the last look on to the run's group.
 // The leader is never reaped before its group is ended, so the group's
 // number cannot have passed to another.
-void HandOnInterrupts(Waited& run) {
+void HandOnInterrupts(StartedRun& run) {
   const int now = arrivals.load();
   if (now == run.handedOn) return;
   run.handedOn = now;
@@ -255,7 +256,7 @@ void HandOnInterrupts(Waited& run) {
 }
 
 // Whether the run's own process has ended; it is left to be reaped.
-bool HasEnded(const Waited& run) {
+bool HasEnded(const StartedRun& run) {
   siginfo_t info{};
   return waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == run.pid;
@@ -264,7 +265,7 @@ bool HasEnded(const Waited& run) {
 // Waits for the run's own process to end, at most limitMs (negative:
 // without limit), handing interrupts on meanwhile; false when the limit
 // passed first. The process is not reaped.
-bool AwaitEnd(Waited& run, long limitMs) {
+bool AwaitEnd(StartedRun& run, long limitMs) {
   timespec begin{};
   clock_gettime(CLOCK_MONOTONIC, &begin);
   for (;;) {
@@ -294,7 +295,7 @@ bool AwaitEnd(Waited& run, long limitMs) {
 // Ends whatever is left of the run's group (a wrapper's children), and
 // reaps the run's own process into status. What of the group is left to
 // the runner is ended and reaped with the other strays (EndRunStrays).
-void EndGroup(const Waited& run, int* status) {
+void EndGroup(const StartedRun& run, int* status) {
   killpg(run.pid, SIGKILL);
   while (waitpid(run.pid, status, 0) < 0) {
     if (errno != EINTR) {
@@ -762,7 +763,7 @@ class PosixHost final : public SystemContestHost {
     const bool onMainThread = gettid() == getpid();
     if (onMainThread) checkGrader.store(pid);
 
-    Waited run;
+    StartedRun run;
     run.pid = pid;
     run.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     int status = 0;
@@ -899,26 +900,8 @@ class PosixHost final : public SystemContestHost {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
   }
 
-  void RunSideBySide(unsigned count, const std::function<void(unsigned)>& work,
-                     const std::function<void()>& tick) override {
-    std::atomic<unsigned> running{count};
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < count; ++i) {
-      threads.emplace_back([&, i] {
-        work(i);
-        --running;
-      });
-    }
-    while (running.load() > 0) {
-      tick();
-      for (int k = 0; k < 20 && running.load() > 0; ++k) {
-        timespec pause{0, 10000000};
-        nanosleep(&pause, nullptr);
-      }
-    }
-    for (std::thread& t : threads) t.join();
-    EndEveryStray();
-  }
+  // What the runs left is ended once every worker is done.
+  void SideBySideEnded() override { EndEveryStray(); }
 
   void WriteOutput(const std::string& text) override {
     if (outputClosed) errno = EBADF;

@@ -1,6 +1,10 @@
 // The real hosts' shared sequences.
 #include "contest/host/system_contest_host.h"
 
+#include <atomic>
+#include <chrono>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace ruv::contest {
@@ -66,6 +70,38 @@ Done SystemContestHost::WriteFileWhole(const std::string& path, const std::strin
     return done;
   }
   return KeepRename(path);
+}
+
+// A work the system gives no thread for is done on the caller's thread once
+// every thread has returned, when nothing else runs (the POSIX host's runs
+// started on the caller's thread are the check's alone): then the others
+// have graded its share, unless none could be started.
+void SystemContestHost::RunSideBySide(unsigned count, const std::function<void(unsigned)>& work,
+                                      const std::function<void()>& tick) {
+  std::atomic<unsigned> running{count};
+  std::vector<std::thread> threads;
+  std::vector<unsigned> threadless;
+  for (unsigned i = 0; i < count; ++i) {
+    try {
+      threads.emplace_back([&, i] {
+        work(i);
+        --running;
+      });
+    } catch (const std::system_error&) {
+      threadless.push_back(i);
+      --running;
+    }
+  }
+  // The tick about five times a second.
+  while (running.load() > 0) {
+    tick();
+    for (int k = 0; k < 20 && running.load() > 0; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  for (unsigned i : threadless) work(i);
+  SideBySideEnded();
 }
 
 }  // namespace ruv::contest

@@ -1,11 +1,12 @@
 // What the POSIX and the Win32 hosts do alike, written once over the few
 // calls that each makes of its own system: a tree removed, a file read
-// whole, a file written whole by way of a file aside. Each host keeps the
-// system calls alone.
+// whole, a file written whole by way of a file aside, and work side by side
+// on threads. Each host keeps the system calls alone.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "contest/host/contest_host.h"
@@ -17,6 +18,8 @@ class SystemContestHost : public ContestHost {
   Done RemoveAll(const std::string& path) final;
   FileBytes ReadWholeFile(const std::string& path) final;
   Done WriteFileWhole(const std::string& path, const std::string& bytes) final;
+  void RunSideBySide(unsigned count, const std::function<void(unsigned)>& work,
+                     const std::function<void()>& tick) final;
 
  protected:
   // A file the system has opened: a descriptor, or a handle's value.
@@ -67,6 +70,9 @@ class SystemContestHost : public ContestHost {
   virtual Done PutInPlace(const std::string& aside, const std::string& path) = 0;
   // Puts that rename on disk, when the rename itself did not.
   virtual Done KeepRename(const std::string& path) = 0;
+
+  // Called once every work side by side has returned.
+  virtual void SideBySideEnded() {}
 };
 
 }  // namespace ruv::contest
