@@ -246,6 +246,40 @@ const Case kCases[] = {
        if (!world.makeLink(dir + "/l", dir + "/f")) return std::string("the link was not made");
        return ExpectCopy(host.SumOfFile(dir + "/l"), CopyResult::Link);
      }},
+    {"a directory removed with all it holds, and nothing removed", false,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
+       if (!host.MakeDirectory(dir + "/d") || !host.MakeDirectory(dir + "/d/e") ||
+           !host.WriteFileWhole(dir + "/d/e/f", "x") || !host.WriteFileWhole(dir + "/d/g", "y")) {
+         return std::string("the directory was not made");
+       }
+       for (const std::string& path : {dir + "/d", dir + "/d", dir + "/none/f"}) {
+         if (const Done done = host.RemoveAll(path); !done) {
+           return "RemoveAll of " + path + " failed: " + done.reason;
+         }
+       }
+       if (host.KindOf(dir + "/d", false) != EntryKind::Missing) {
+         return std::string("the directory is still there");
+       }
+       return std::string();
+     }},
+    {"a link removed, never what it leads to", true,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld& world) {
+       if (!host.MakeDirectory(dir + "/d") || !host.MakeDirectory(dir + "/o") ||
+           !host.WriteFileWhole(dir + "/o/f", "x")) {
+         return std::string("the directories were not made");
+       }
+       if (!world.makeLink(dir + "/d/l", dir + "/o") || !world.makeLink(dir + "/m", dir + "/o/f")) {
+         return std::string("the links were not made");
+       }
+       if (!host.RemoveAll(dir + "/d") || !host.RemoveAll(dir + "/m")) {
+         return std::string("RemoveAll failed");
+       }
+       if (host.KindOf(dir + "/d", false) != EntryKind::Missing ||
+           host.KindOf(dir + "/m", false) != EntryKind::Missing) {
+         return std::string("a link is still there");
+       }
+       return ExpectRead(host.ReadWholeFile(dir + "/o/f"), "x");
+     }},
     {"what is there and what is not looked up without a failure", false,
      [](contest::ContestHost& host, const std::string& dir, const ContractWorld&) {
        if (!host.WriteFileWhole(dir + "/f", "x") || !host.MakeDirectory(dir + "/d")) {
@@ -312,6 +346,22 @@ const Case kCases[] = {
        const RunOutcome outcome = host.Run({dir + "/none", {}, dir, dir + "/out", 5});
        if (outcome.end != RunOutcome::End::NotStarted) return std::string("Run started nothing");
        return outcome.reason.empty() ? std::string("Run gave no reason") : std::string();
+     }},
+    {"a run's output file made anew at a link, never followed", true,
+     [](contest::ContestHost& host, const std::string& dir, const ContractWorld& world) {
+       if (!host.WriteFileWhole(dir + "/f", "kept")) return std::string("WriteFileWhole failed");
+       if (!world.makeLink(dir + "/out", dir + "/f")) return std::string("the link was not made");
+       // The output file is made before the program is looked for.
+       const RunOutcome outcome = host.Run({dir + "/none", {}, dir, dir + "/out", 5});
+       if (outcome.end != RunOutcome::End::NotStarted) return std::string("Run started nothing");
+       if (host.KindOf(dir + "/out", false) != EntryKind::Regular) {
+         return std::string("the output is no file of its own");
+       }
+       if (const std::string wrong = ExpectRead(host.ReadWholeFile(dir + "/f"), "kept");
+           !wrong.empty()) {
+         return "the file the link led to: " + wrong;
+       }
+       return ExpectRead(host.ReadWholeFile(dir + "/out"), "");
      }},
 };
 

@@ -65,7 +65,9 @@ struct RunRequest {
   std::string program;  // a full path
   std::vector<std::string> arguments;
   std::string workingDirectory;
-  std::string outputPath;  // standard output, made anew
+  // Standard output: a file made anew, or cut to nothing; a link there is
+  // removed, never followed.
+  std::string outputPath;
   // After this long the run is given the break key, then stopped.
   int timeLimitSeconds = 60;
 };
@@ -177,8 +179,9 @@ class ContestHost {
   // Seconds since some fixed moment, for the progress line.
   virtual double Now() = 0;
   // Calls work(0) to work(count - 1) side by side, each on a thread of its
-  // own, and tick() on the caller's thread about five times a second until
-  // every one has returned.
+  // own (one the system gives no thread for on the caller's, once the
+  // others have returned), and tick() on the caller's thread about five
+  // times a second until every thread has returned.
   virtual void RunSideBySide(unsigned count, const std::function<void(unsigned)>& work,
                              const std::function<void()>& tick) = 0;
   virtual void WriteOutput(const std::string& text) = 0;

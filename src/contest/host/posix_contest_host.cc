@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "contest/host/check_sum.h"
+#include "contest/host/system_contest_host.h"
 
 extern char** environ;
 
@@ -138,6 +139,17 @@ int OpenToWrite(const std::string& path) {
   return open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
 }
 
+// Opens a file for writing, made or cut to nothing, never following a link
+// at the path: a link there is removed and a file made in its place (a
+// link put there since is not followed either, and fails).
+int OpenAnew(const std::string& path) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  const int fd = open(path.c_str(), flags | O_TRUNC | O_NOFOLLOW, 0644);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  unlink(path.c_str());
+  return open(path.c_str(), flags | O_EXCL, 0644);
+}
+
 // Writes bytes at a place in a file, all of them.
 bool WriteAllAt(int fd, const char* data, size_t size, off_t at) {
   while (size > 0) {
@@ -224,9 +236,10 @@ long MillisecondsSince(const timespec& begin) {
   return (now.tv_sec - begin.tv_sec) * 1000 + (now.tv_nsec - begin.tv_nsec) / 1000000;
 }
 
-// A run waited for: its own process, the leader of its group, and the
+// A run started and not yet reaped, as its waits know it: its own process,
+// the leader of its group, a pidfd of it (-1 without one), and the
 // interrupts already handed on to the group.
-struct Waited {
+struct StartedRun {
   pid_t pid = 0;
   int pidfd = -1;
   int handedOn = 0;
@@ -235,7 +248,7 @@ struct Waited {
 // Hands the interrupts that came since the last look on to the run's group.
 // The leader is never reaped before its group is ended, so the group's
 // number cannot have passed to another.
-void HandOnInterrupts(Waited& run) {
+void HandOnInterrupts(StartedRun& run) {
   const int now = arrivals.load();
   if (now == run.handedOn) return;
   run.handedOn = now;
@@ -243,7 +256,7 @@ void HandOnInterrupts(Waited& run) {
 }
 
 // Whether the run's own process has ended; it is left to be reaped.
-bool HasEnded(const Waited& run) {
+bool HasEnded(const StartedRun& run) {
   siginfo_t info{};
   return waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == run.pid;
@@ -252,7 +265,7 @@ bool HasEnded(const Waited& run) {
 // Waits for the run's own process to end, at most limitMs (negative:
 // without limit), handing interrupts on meanwhile; false when the limit
 // passed first. The process is not reaped.
-bool AwaitEnd(Waited& run, long limitMs) {
+bool AwaitEnd(StartedRun& run, long limitMs) {
   timespec begin{};
   clock_gettime(CLOCK_MONOTONIC, &begin);
   for (;;) {
@@ -282,7 +295,7 @@ bool AwaitEnd(Waited& run, long limitMs) {
 // Ends whatever is left of the run's group (a wrapper's children), and
 // reaps the run's own process into status. What of the group is left to
 // the runner is ended and reaped with the other strays (EndRunStrays).
-void EndGroup(const Waited& run, int* status) {
+void EndGroup(const StartedRun& run, int* status) {
   killpg(run.pid, SIGKILL);
   while (waitpid(run.pid, status, 0) < 0) {
     if (errno != EINTR) {
@@ -518,7 +531,7 @@ pid_t StartRun(Spawn* spawn) {
   return pid;
 }
 
-class PosixHost final : public ContestHost {
+class PosixHost final : public SystemContestHost {
  public:
   EntryKind KindOf(const std::string& path, bool followLinks) override {
     struct stat st {};
@@ -602,65 +615,65 @@ class PosixHost final : public ContestHost {
     return rename(from.c_str(), to.c_str()) == 0 ? Done::Yes() : Failed();
   }
 
-  Done RemoveAll(const std::string& path) override {
+  ToRemove LookBeforeRemoving(const std::string& path) override {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Done::Yes() : Failed();
-    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 ? Done::Yes() : Failed();
-    Done first = Done::Yes();
-    if (auto entries = ListDirectory(path)) {
-      for (const DirectoryEntry& e : *entries) {
-        if (Done removed = RemoveAll(path + "/" + e.name); !removed && first) first = removed;
-      }
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return {ToRemove::Nothing, ""};
+      return {ToRemove::Failed, Reason(errno)};
     }
-    if (rmdir(path.c_str()) == 0) return Done::Yes();
-    // What kept the directory from going, rather than that it is not empty.
-    return first ? Failed() : first;
+    return {S_ISDIR(st.st_mode) ? ToRemove::Directory : ToRemove::File, ""};
+  }
+  Done RemoveFile(const std::string& path) override {
+    return unlink(path.c_str()) == 0 ? Done::Yes() : Failed();
+  }
+  Done RemoveEmptyDirectory(const std::string& path) override {
+    return rmdir(path.c_str()) == 0 ? Done::Yes() : Failed();
   }
 
-  FileBytes ReadWholeFile(const std::string& path) override {
-    FileBytes file;
+  OpenedToRead OpenToRead(const std::string& path) override {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
-      if (errno == ENOENT || errno == ENOTDIR) {
-        file.status = FileBytes::Missing;
-      } else {
-        file.reason = errno == ELOOP ? "it is a symbolic link" : Reason(errno);
-      }
-      return file;
+      if (errno == ENOENT || errno == ENOTDIR) return {OpenedToRead::Nothing, -1, ""};
+      if (errno == ELOOP) return {OpenedToRead::Link, -1, ""};
+      return {OpenedToRead::Failed, -1, Reason(errno)};
     }
     struct stat st {};
+    OpenedToRead opened{OpenedToRead::Regular, fd, ""};
     if (fstat(fd, &st) != 0) {
-      file.reason = Reason(errno);
+      opened = {OpenedToRead::Failed, -1, Reason(errno)};
     } else if (!S_ISREG(st.st_mode)) {
-      file.reason = "it is not a regular file";
-    } else {
-      char buffer[65536];
-      for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) file.reason = Reason(errno);
-        if (n <= 0) break;
-        file.bytes.append(buffer, static_cast<size_t>(n));
-      }
-      if (file.reason.empty()) file.status = FileBytes::Read;
+      opened = {OpenedToRead::NotRegular, -1, ""};
     }
-    Close(fd);
-    if (file.status != FileBytes::Read) file.bytes.clear();
-    return file;
+    if (opened.what != OpenedToRead::Regular) Close(fd);
+    return opened;
+  }
+  long ReadSome(SystemFile file, char* buffer, size_t size, std::string* reason) override {
+    for (;;) {
+      const ssize_t n = read(static_cast<int>(file), buffer, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) *reason = Reason(errno);
+      return static_cast<long>(n);
+    }
+  }
+  Done CloseFile(SystemFile file) override {
+    return close(static_cast<int>(file)) == 0 ? Done::Yes() : Failed();
   }
 
-  Done WriteFileWhole(const std::string& path, const std::string& bytes) override {
-    const std::string aside = path + ".part";
+  Done MakeAside(const std::string& aside, SystemFile* file) override {
     const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return Failed();
-    Done done = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0 ? Done::Yes() : Failed();
-    if (close(fd) != 0 && done) done = Failed();
-    if (done && rename(aside.c_str(), path.c_str()) != 0) done = Failed();
-    if (!done) {
-      unlink(aside.c_str());
-      return done;
-    }
-    // The rename lasts only once the directory is on disk.
+    *file = fd;
+    return Done::Yes();
+  }
+  Done WriteDurably(SystemFile file, const std::string& bytes) override {
+    const int fd = static_cast<int>(file);
+    return WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0 ? Done::Yes() : Failed();
+  }
+  Done PutInPlace(const std::string& aside, const std::string& path) override {
+    return rename(aside.c_str(), path.c_str()) == 0 ? Done::Yes() : Failed();
+  }
+  // The rename lasts only once the directory is on disk.
+  Done KeepRename(const std::string& path) override {
     return SyncDirectory(ParentOf(path)) ? Done::Yes() : Failed();
   }
 
@@ -725,8 +738,7 @@ class PosixHost final : public ContestHost {
     RunOutcome outcome;
     // The output file is made here, not in the child, so that a file that
     // cannot be made (a full disk) is told from a program that cannot run.
-    const int out =
-        open(request.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = OpenAnew(request.outputPath);
     if (out < 0) {
       outcome.end = RunOutcome::End::NoOutputFile;
       outcome.reason = Reason(errno);
@@ -751,7 +763,7 @@ class PosixHost final : public ContestHost {
     const bool onMainThread = gettid() == getpid();
     if (onMainThread) checkGrader.store(pid);
 
-    Waited run;
+    StartedRun run;
     run.pid = pid;
     run.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     int status = 0;
@@ -888,26 +900,8 @@ class PosixHost final : public ContestHost {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
   }
 
-  void RunSideBySide(unsigned count, const std::function<void(unsigned)>& work,
-                     const std::function<void()>& tick) override {
-    std::atomic<unsigned> running{count};
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < count; ++i) {
-      threads.emplace_back([&, i] {
-        work(i);
-        --running;
-      });
-    }
-    while (running.load() > 0) {
-      tick();
-      for (int k = 0; k < 20 && running.load() > 0; ++k) {
-        timespec pause{0, 10000000};
-        nanosleep(&pause, nullptr);
-      }
-    }
-    for (std::thread& t : threads) t.join();
-    EndEveryStray();
-  }
+  // What the runs left is ended once every worker is done.
+  void SideBySideEnded() override { EndEveryStray(); }
 
   void WriteOutput(const std::string& text) override {
     if (outputClosed) errno = EBADF;

@@ -9,12 +9,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
 
 #include "contest/host/check_sum.h"
+#include "contest/host/system_contest_host.h"
 #include "contest/host/wide_names.h"
 
 namespace ruv::contest {
@@ -192,7 +194,7 @@ HANDLE MakeJob() {
   return job;
 }
 
-class Win32Host final : public ContestHost {
+class Win32Host final : public SystemContestHost {
  public:
   EntryKind KindOf(const std::string& path, bool followLinks) override {
     const std::wstring native = Native(path);
@@ -325,87 +327,82 @@ class Win32Host final : public ContestHost {
                : Failed();
   }
 
-  Done RemoveAll(const std::string& path) override {
+  ToRemove LookBeforeRemoving(const std::string& path) override {
     const std::wstring native = Native(path);
     const DWORD attributes = GetFileAttributesW(native.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-      return IsNotThere(GetLastError()) ? Done::Yes() : Failed();
+      if (IsNotThere(GetLastError())) return {ToRemove::Nothing, ""};
+      return {ToRemove::Failed, LastErrorText()};
     }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
       SetFileAttributesW(native.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      return DeleteFileW(native.c_str()) != 0 ? Done::Yes() : Failed();
-    }
-    Done first = Done::Yes();
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {ToRemove::File, ""};
     // A link to a directory is removed, never what it leads to.
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      if (auto entries = ListDirectory(path)) {
-        for (const DirectoryEntry& e : *entries) {
-          if (Done removed = RemoveAll(path + "/" + e.name); !removed && first) first = removed;
-        }
-      }
-    }
-    if (RemoveDirectoryW(native.c_str()) != 0) return Done::Yes();
-    // What kept the folder from going, rather than that it is not empty.
-    return first ? Failed() : first;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return {ToRemove::DirectoryLink, ""};
+    return {ToRemove::Directory, ""};
+  }
+  Done RemoveFile(const std::string& path) override {
+    return DeleteFileW(Native(path).c_str()) != 0 ? Done::Yes() : Failed();
+  }
+  Done RemoveEmptyDirectory(const std::string& path) override {
+    return RemoveDirectoryW(Native(path).c_str()) != 0 ? Done::Yes() : Failed();
   }
 
-  FileBytes ReadWholeFile(const std::string& path) override {
-    FileBytes file;
+  OpenedToRead OpenToRead(const std::string& path) override {
     HANDLE h = CreateFileW(Native(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      if (IsNotThere(GetLastError())) {
-        file.status = FileBytes::Missing;
-      } else {
-        file.reason = LastErrorText();
-      }
-      return file;
+      if (IsNotThere(GetLastError())) return {OpenedToRead::Nothing, -1, ""};
+      return {OpenedToRead::Failed, -1, LastErrorText()};
     }
     BY_HANDLE_FILE_INFORMATION info;
+    OpenedToRead opened{OpenedToRead::Regular, reinterpret_cast<SystemFile>(h), ""};
     // A link is never read, neither itself nor what it leads to.
     if (GetFileType(h) != FILE_TYPE_DISK) {
-      file.reason = "it is not a regular file";
+      opened = {OpenedToRead::NotRegular, -1, ""};
     } else if (!GetFileInformationByHandle(h, &info)) {
-      file.reason = LastErrorText();
+      opened = {OpenedToRead::Failed, -1, LastErrorText()};
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      file.reason = "it is a symbolic link";
+      opened = {OpenedToRead::Link, -1, ""};
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      file.reason = "it is not a regular file";
-    } else {
-      std::vector<char> buffer(65536);
-      for (;;) {
-        DWORD n = 0;
-        if (!::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
-          file.reason = LastErrorText();
-          break;
-        }
-        if (n == 0) break;
-        file.bytes.append(buffer.data(), n);
-      }
-      if (file.reason.empty()) file.status = FileBytes::Read;
+      opened = {OpenedToRead::NotRegular, -1, ""};
     }
-    CloseHandle(h);
-    if (file.status != FileBytes::Read) file.bytes.clear();
-    return file;
+    if (opened.what != OpenedToRead::Regular) CloseHandle(h);
+    return opened;
+  }
+  long ReadSome(SystemFile file, char* buffer, size_t size, std::string* reason) override {
+    DWORD n = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file), buffer, static_cast<DWORD>(size), &n,
+                    nullptr)) {
+      *reason = LastErrorText();
+      return -1;
+    }
+    return static_cast<long>(n);
+  }
+  Done CloseFile(SystemFile file) override {
+    return CloseHandle(reinterpret_cast<HANDLE>(file)) ? Done::Yes() : Failed();
   }
 
-  Done WriteFileWhole(const std::string& path, const std::string& bytes) override {
-    const std::wstring aside = Native(path + ".part");
-    HANDLE h = CreateAnew(aside, nullptr, 0);
+  Done MakeAside(const std::string& aside, SystemFile* file) override {
+    HANDLE h = CreateAnew(Native(aside), nullptr, 0);
     if (h == INVALID_HANDLE_VALUE) return Failed();
-    Done done =
-        WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h) ? Done::Yes() : Failed();
-    if (!CloseHandle(h) && done) done = Failed();
-    if (done && !MoveFileExW(aside.c_str(), Native(path).c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      done = Failed();
-    }
-    if (!done) DeleteFileW(aside.c_str());
-    return done;
+    *file = reinterpret_cast<SystemFile>(h);
+    return Done::Yes();
   }
+  Done WriteDurably(SystemFile file, const std::string& bytes) override {
+    const HANDLE h = reinterpret_cast<HANDLE>(file);
+    return WriteAll(h, bytes.data(), bytes.size()) && FlushFileBuffers(h) ? Done::Yes() : Failed();
+  }
+  Done PutInPlace(const std::string& aside, const std::string& path) override {
+    return MoveFileExW(Native(aside).c_str(), Native(path).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? Done::Yes()
+               : Failed();
+  }
+  // The rename was written through.
+  Done KeepRename(const std::string&) override { return Done::Yes(); }
 
   Done WriteRunFile(const std::string& path, const std::string& bytes) override {
     // Made or cut to nothing, a link there removed, never followed.
@@ -552,140 +549,22 @@ class Win32Host final : public ContestHost {
 
   RunOutcome Run(const RunRequest& request) override {
     RunOutcome outcome;
-    // The program is started by its Unicode path (the application name).
-    // The command line, which the grader reads in the ANSI code page, is as
-    // cmd would write it: the program's name quoted, then the arguments,
-    // which the check made plain words that the page holds. The grader
-    // needs its arguments, not its own name: that is its path when the page
-    // holds it exactly, else its file name, else "ruv-grader.exe".
-    std::string name = request.program;
-    if (!CommandLineFault(name).empty()) {
-      name = name.substr(name.find_last_of("\\/") + 1);
-      if (!CommandLineFault(name).empty()) name = "ruv-grader.exe";
-    }
-    std::wstring command = L"\"" + Native(name) + L"\"";
-    for (const std::string& a : request.arguments) command += L" " + WideOfUtf8(a);
-    std::vector<wchar_t> line(command.begin(), command.end());
-    line.push_back(L'\0');
-    const std::wstring program = Native(request.program);
-    const std::wstring directory = Native(request.workingDirectory);
-
-    HANDLE job = MakeJob();
-    PROCESS_INFORMATION process{};
-    BOOL started = FALSE;
-    {
-      AcquireSRWLockExclusive(&starting);
-      SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-      HANDLE out = CreateAnew(Native(request.outputPath), &inherit, FILE_SHARE_READ);
-      if (out == INVALID_HANDLE_VALUE) {
-        outcome.end = RunOutcome::End::NoOutputFile;
-        outcome.reason = LastErrorText();
-        ReleaseSRWLockExclusive(&starting);
-        if (job != nullptr) CloseHandle(job);
-        return outcome;
-      }
-      HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                              OPEN_EXISTING, 0, nullptr);
-      STARTUPINFOW startup{};
-      startup.cb = sizeof startup;
-      startup.dwFlags = STARTF_USESTDHANDLES;
-      startup.hStdInput = in;
-      startup.hStdOutput = out;
-      startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-      // A process group of its own, so that the break key can be given to
-      // this run alone; started held, so that it is in its job before it
-      // can start anything.
-      started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                               CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED, nullptr,
-                               directory.c_str(), &startup, &process);
-      if (!started) {
-        // The system's words name the program as "%1" ("%1 is not a valid
-        // Win32 application").
-        outcome.reason = LastErrorText();
-        for (size_t at; (at = outcome.reason.find("%1")) != std::string::npos;) {
-          outcome.reason.replace(at, 2, "\"" + request.program + "\"");
-        }
-      }
-      CloseHandle(out);
-      if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-      ReleaseSRWLockExclusive(&starting);
-    }
-    if (!started) {
-      if (job != nullptr) CloseHandle(job);
+    std::vector<wchar_t> line = CommandLineOf(request);
+    StartedRun run;
+    run.job = MakeJob();
+    if (!StartHeld(request, line, &run, &outcome)) {
+      if (run.job != nullptr) CloseHandle(run.job);
       return outcome;
     }
-    if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
-      CloseHandle(job);
-      job = nullptr;
+    if (run.job != nullptr && !AssignProcessToJobObject(run.job, run.process.hProcess)) {
+      CloseHandle(run.job);
+      run.job = nullptr;
     }
-    ResumeThread(process.hThread);
-    CloseHandle(process.hThread);
-
-    // Ends the run: the break key to its group, then, after the grace, every
-    // process of its job (the grader's own alone when it has none).
-    auto stop = [&] {
-      GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId);
-      if (WaitForSingleObject(process.hProcess, kBreakGraceMs) == WAIT_TIMEOUT) {
-        if (job != nullptr) {
-          TerminateJobObject(job, 255);
-        } else {
-          TerminateProcess(process.hProcess, 255);
-        }
-        WaitForSingleObject(process.hProcess, INFINITE);
-      }
-    };
-    const HANDLE waitFor[2] = {process.hProcess, interruptEvent};
-    const DWORD count = interruptEvent != nullptr ? 2 : 1;
-    const DWORD limit = static_cast<DWORD>(request.timeLimitSeconds) * 1000;
-    const ULONGLONG start = GetTickCount64();
-    for (;;) {
-      const ULONGLONG elapsed = GetTickCount64() - start;
-      const DWORD left = elapsed >= limit ? 0 : static_cast<DWORD>(limit - elapsed);
-      const DWORD woke = WaitForMultipleObjects(count, waitFor, FALSE, left);
-      if (woke == WAIT_OBJECT_0) {
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        outcome.end = RunOutcome::End::Exited;
-        outcome.status = static_cast<int>(code);
-        break;
-      }
-      if (woke == WAIT_OBJECT_0 + 1) {
-        // An interrupt: the run is never counted, and ends as a run at a
-        // Linux terminal does at Ctrl-C.
-        stop();
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        outcome.end = RunOutcome::End::Exited;
-        outcome.status = static_cast<int>(code);
-        break;
-      }
-      if (woke == WAIT_TIMEOUT) {
-        outcome.end = RunOutcome::End::TimedOut;
-        stop();
-        break;
-      }
-      // The wait itself failed: the run is stopped, never counted.
-      stop();
-      outcome.end = RunOutcome::End::NotStarted;
-      break;
-    }
-    // What the grader started and left running ends with its run, before
-    // its files are read: no process of the job may break away from it,
-    // and the end of each one is waited for (the termination is only
-    // begun by the call), a few seconds at most.
-    if (job != nullptr) {
-      TerminateJobObject(job, 255);
-      JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-      const ULONGLONG ending = GetTickCount64();
-      while (GetTickCount64() - ending < 5000 &&
-             QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
-                                       sizeof accounting, nullptr) &&
-             accounting.ActiveProcesses > 0) {
-        Sleep(1);
-      }
-      CloseHandle(job);
-    }
-    CloseHandle(process.hProcess);
+    ResumeThread(run.process.hThread);
+    CloseHandle(run.process.hThread);
+    AwaitEnd(run, request.timeLimitSeconds, &outcome);
+    EndJob(run);
+    CloseHandle(run.process.hProcess);
     return outcome;
   }
 
@@ -806,49 +685,11 @@ class Win32Host final : public ContestHost {
   }
 
   long long WallClock() override {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    const unsigned long long ticks =
-        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    // From 100 ns steps since 1601 to seconds since 1970.
-    return static_cast<long long>((ticks - 116444736000000000ull) / 10000000ull);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::seconds>(now).count();
   }
 
   double Now() override { return static_cast<double>(GetTickCount64()) / 1000.0; }
-
-  void RunSideBySide(unsigned count, const std::function<void(unsigned)>& work,
-                     const std::function<void()>& tick) override {
-    struct Job {
-      const std::function<void(unsigned)>* work;
-      unsigned index;
-    };
-    std::vector<Job> jobs;
-    for (unsigned i = 0; i < count; ++i) jobs.push_back({&work, i});
-    std::vector<HANDLE> threads;
-    for (Job& job : jobs) {
-      HANDLE t = CreateThread(
-          nullptr, 0,
-          [](LPVOID p) -> DWORD {
-            const Job* j = static_cast<const Job*>(p);
-            (*j->work)(j->index);
-            return 0;
-          },
-          &job, 0, nullptr);
-      if (t != nullptr) {
-        threads.push_back(t);
-      } else {
-        work(job.index);
-      }
-    }
-    // At most 64 handles are waited for at once: the first ones, then the
-    // rest.
-    for (size_t first = 0; first < threads.size();) {
-      const DWORD n = static_cast<DWORD>(threads.size() - first > 64 ? 64 : threads.size() - first);
-      while (WaitForMultipleObjects(n, threads.data() + first, TRUE, 200) == WAIT_TIMEOUT) tick();
-      first += n;
-    }
-    for (HANDLE t : threads) CloseHandle(t);
-  }
 
   void WriteOutput(const std::string& text) override {
     if (WriteText(STD_OUTPUT_HANDLE, text)) return;
@@ -859,6 +700,131 @@ class Win32Host final : public ContestHost {
   }
   void WriteError(const std::string& text) override { WriteText(STD_ERROR_HANDLE, text); }
   char Separator() override { return '\\'; }
+
+ private:
+  // A run started: its process, and its job (none when the system made
+  // none, or would not put the process in it).
+  struct StartedRun {
+    PROCESS_INFORMATION process{};
+    HANDLE job = nullptr;
+  };
+
+  // The program is started by its Unicode path (the application name). The
+  // command line, which the grader reads in the ANSI code page, is as cmd
+  // would write it: the program's name quoted, then the arguments, which
+  // the check made plain words that the page holds. The grader needs its
+  // arguments, not its own name: that is its path when the page holds it
+  // exactly, else its file name, else "ruv-grader.exe".
+  std::vector<wchar_t> CommandLineOf(const RunRequest& request) {
+    std::string name = request.program;
+    if (!CommandLineFault(name).empty()) {
+      name = name.substr(name.find_last_of("\\/") + 1);
+      if (!CommandLineFault(name).empty()) name = "ruv-grader.exe";
+    }
+    std::wstring command = L"\"" + Native(name) + L"\"";
+    for (const std::string& a : request.arguments) command += L" " + WideOfUtf8(a);
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    return line;
+  }
+
+  // Makes the run's output file and starts the grader held, its standard
+  // output that file; false, with the outcome said, when either fails.
+  static bool StartHeld(const RunRequest& request, std::vector<wchar_t>& line, StartedRun* run,
+                        RunOutcome* outcome) {
+    const std::wstring program = Native(request.program);
+    const std::wstring directory = Native(request.workingDirectory);
+    AcquireSRWLockExclusive(&starting);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateAnew(Native(request.outputPath), &inherit, FILE_SHARE_READ);
+    if (out == INVALID_HANDLE_VALUE) {
+      outcome->end = RunOutcome::End::NoOutputFile;
+      outcome->reason = LastErrorText();
+      ReleaseSRWLockExclusive(&starting);
+      return false;
+    }
+    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    // A process group of its own, so that the break key can be given to
+    // this run alone; started held, so that it is in its job before it can
+    // start anything.
+    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED, nullptr,
+                                        directory.c_str(), &startup, &run->process);
+    if (!started) {
+      // The system's words name the program as "%1" ("%1 is not a valid
+      // Win32 application").
+      outcome->reason = LastErrorText();
+      for (size_t at; (at = outcome->reason.find("%1")) != std::string::npos;) {
+        outcome->reason.replace(at, 2, "\"" + request.program + "\"");
+      }
+    }
+    CloseHandle(out);
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+    ReleaseSRWLockExclusive(&starting);
+    return started != FALSE;
+  }
+
+  // Ends the run: the break key to its group, then, after the grace, every
+  // process of its job (the grader's own alone when it has none).
+  static void Stop(const StartedRun& run) {
+    GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, run.process.dwProcessId);
+    if (WaitForSingleObject(run.process.hProcess, kBreakGraceMs) == WAIT_TIMEOUT) {
+      if (run.job != nullptr) {
+        TerminateJobObject(run.job, 255);
+      } else {
+        TerminateProcess(run.process.hProcess, 255);
+      }
+      WaitForSingleObject(run.process.hProcess, INFINITE);
+    }
+  }
+
+  // Waits for the grader to end, at most its time limit, and says how it
+  // ended: past the limit, or at an interrupt or a failed wait, it is
+  // stopped.
+  static void AwaitEnd(const StartedRun& run, int timeLimitSeconds, RunOutcome* outcome) {
+    const HANDLE waitFor[2] = {run.process.hProcess, interruptEvent};
+    const DWORD count = interruptEvent != nullptr ? 2 : 1;
+    const DWORD limit = static_cast<DWORD>(timeLimitSeconds) * 1000;
+    const DWORD woke = WaitForMultipleObjects(count, waitFor, FALSE, limit);
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_OBJECT_0 + 1) {
+      // An interrupt: the run is never counted, and ends as a run at a
+      // Linux terminal does at Ctrl-C.
+      if (woke == WAIT_OBJECT_0 + 1) Stop(run);
+      DWORD code = 0;
+      GetExitCodeProcess(run.process.hProcess, &code);
+      outcome->end = RunOutcome::End::Exited;
+      outcome->status = static_cast<int>(code);
+      return;
+    }
+    // A failed wait: the run is never counted.
+    outcome->end = woke == WAIT_TIMEOUT ? RunOutcome::End::TimedOut : RunOutcome::End::NotStarted;
+    Stop(run);
+  }
+
+  // What the grader started and left running ends with its run, before its
+  // files are read: no process of the job may break away from it, and the
+  // end of each one is waited for (the termination is only begun by the
+  // call), a few seconds at most.
+  static void EndJob(const StartedRun& run) {
+    if (run.job == nullptr) return;
+    TerminateJobObject(run.job, 255);
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    const ULONGLONG ending = GetTickCount64();
+    while (GetTickCount64() - ending < 5000 &&
+           QueryInformationJobObject(run.job, JobObjectBasicAccountingInformation, &accounting,
+                                     sizeof accounting, nullptr) &&
+           accounting.ActiveProcesses > 0) {
+      Sleep(1);
+    }
+    CloseHandle(run.job);
+  }
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <mutex>  // std::lock_guard
+#include <mutex>
 #include <optional>
 
 #include "contest/page/standings.h"
@@ -211,22 +211,6 @@ std::string GradingBegins(ContestHost& host, std::string* fault) {
   }
   return UtcText(seconds);
 }
-
-// A lock for the few things that the workers share, taken with
-// std::lock_guard and held only while a string or a slot is moved, never
-// across a write. std::mutex is not there for the Windows build: its
-// compiler's thread model (win32) has none.
-class SpinLock {
- public:
-  void lock() {
-    while (flag_.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  void unlock() { flag_.clear(std::memory_order_release); }
-
- private:
-  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
-};
 
 std::string Clock(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
@@ -577,18 +561,18 @@ bool MakeResults(ContestHost& host, const Places& places, const std::string& hea
 class ResultsFailure {
  public:
   void Note(const std::string& failure) {
-    const std::lock_guard<SpinLock> lock(lock_);
+    const std::lock_guard<std::mutex> lock(lock_);
     if (first_.empty()) first_ = failure;
     failed_ = true;
   }
   bool Failed() const { return failed_.load(); }
   std::string First() const {
-    const std::lock_guard<SpinLock> lock(lock_);
+    const std::lock_guard<std::mutex> lock(lock_);
     return first_;
   }
 
  private:
-  mutable SpinLock lock_;
+  mutable std::mutex lock_;
   std::atomic<bool> failed_{false};
   std::string first_;
 };
@@ -597,6 +581,144 @@ class ResultsFailure {
 // finished before, and those graded now; empty for one not graded.
 using Slots = std::vector<std::unique_ptr<GradedContestant>>;
 
+// The line that shows a contestant graded when the output is no terminal:
+// its name, a mark for each run ('!' for one not graded) and its total.
+std::string GradedLine(const PlannedContestant& planned, const GradedContestant& graded) {
+  std::string line = planned.name + " ";
+  for (const TestResult& t : graded.result.tests) {
+    line += t.verdict == Verdict::NotGraded ? '!' : '.';
+  }
+  line += graded.result.complete
+              ? " " + std::to_string(graded.result.total)
+              : " no total: " + std::to_string(graded.notGraded) +
+                    (graded.notGraded == 1 ? " run not graded" : " runs not graded");
+  return line;
+}
+
+// The grading of every contestant without a slot, side by side: what the
+// workers share, each worker's turns, and the progress that the caller's
+// thread shows.
+class SideBySide {
+ public:
+  SideBySide(ContestHost& host, const Options& options, const Places& places,
+             const ContestPlan& plan, Slots& done, ResultsFailure& failure)
+      : host_(host), places_(places), plan_(plan), done_(done), failure_(failure) {
+    count_ = plan.contestants.size();
+    for (size_t i = 0; i < count_; ++i) {
+      if (!done[i]) todo_.push_back(i);
+    }
+    terminal_ = host.OutputIsTerminal();
+    allRuns_ = static_cast<long>(count_) * kTestCount;
+    runsDone_ = static_cast<long>(count_ - todo_.size()) * kTestCount;
+    finished_ = count_ - todo_.size();
+    runsAtStart_ = runsDone_.load();
+    start_ = host.Now();
+    settings_ = {places.grader, options.timeLimitSeconds, "", [this] { ++runsDone_; },
+                 [this] { return failure_.Failed(); }};
+  }
+
+  size_t Count() const { return count_; }
+  size_t Left() const { return todo_.size(); }
+  bool Terminal() const { return terminal_; }
+
+  // One worker: contestants in turn until none is left, an interrupt came
+  // or the results directory failed.
+  void Work(unsigned index) {
+    GradingSettings mine = settings_;
+    mine.spares = places_.results + "/" + kSpares + std::to_string(index);
+    if (const Done made = host_.MakeDirectory(mine.spares); !made) {
+      failure_.Note("\"" + mine.spares + "\": " + made.reason);
+      return;
+    }
+    for (;;) {
+      const size_t k = next_.fetch_add(1);
+      if (k >= todo_.size() || host_.Interrupted() || failure_.Failed()) return;
+      if (!GradeInTurn(todo_[k], mine)) return;
+    }
+  }
+
+  // The lines waiting, or on a terminal the progress line in place.
+  void Tick() {
+    if (!terminal_) {
+      if (const std::string lines = TakeWaiting(); !lines.empty()) host_.WriteOutput(lines);
+      return;
+    }
+    const long runs = runsDone_.load();
+    const double elapsed = host_.Now() - start_;
+    const double rate = elapsed > 0 ? static_cast<double>(runs - runsAtStart_) / elapsed : 0;
+    std::string line = "\r[" + std::to_string(finished_.load()) + "/" + std::to_string(count_) +
+                       " contestants, " + std::to_string(runs) + "/" + std::to_string(allRuns_) +
+                       " runs";
+    if (rate > 0) {
+      line += ", " + std::to_string(static_cast<long>(rate)) + " runs/s, " +
+              Clock(static_cast<double>(allRuns_ - runs) / rate) + " left";
+    }
+    host_.WriteOutput(line + "]\x1b[K");
+  }
+
+  std::string TakeWaiting() {
+    const std::lock_guard<std::mutex> lock(shared_);
+    std::string lines;
+    lines.swap(waiting_);
+    return lines;
+  }
+
+ private:
+  // Grades the contestant of slot i and logs it; false when the worker is
+  // to stop (the results directory failed, or an interrupt overtook it).
+  bool GradeInTurn(size_t i, const GradingSettings& mine) {
+    const PlannedContestant& planned = plan_.contestants[i];
+    const std::string work = places_.contestants + "/" + planned.name;
+    host_.RemoveAll(work);  // what an interrupted grading left
+    auto graded =
+        std::make_unique<GradedContestant>(GradeContestant(host_, plan_, planned, work, mine));
+    if (!graded->resultsFailure.empty()) {
+      failure_.Note(graded->resultsFailure);
+      return false;
+    }
+    // A contestant whose grading an interrupt overtook, its runs perhaps
+    // given the break key too, is graded again on resuming.
+    if (graded->stopped || host_.Interrupted()) return false;
+    // One append of one line, outside the lock: the workers never wait for
+    // each other's sync.
+    if (const Done logged = host_.AppendDurably(places_.logPath, GradedLogLine(*graded)); !logged) {
+      failure_.Note("\"" + places_.logPath + "\": " + logged.reason);
+      return false;
+    }
+    const std::string line = terminal_ ? "" : GradedLine(planned, *graded);
+    const std::lock_guard<std::mutex> lock(shared_);
+    const size_t position = ++finished_;
+    if (!terminal_) {
+      waiting_ +=
+          "[" + std::to_string(position) + "/" + std::to_string(count_) + "] " + line + "\n";
+    }
+    done_[i] = std::move(graded);
+    return true;
+  }
+
+  ContestHost& host_;
+  const Places& places_;
+  const ContestPlan& plan_;
+  Slots& done_;
+  ResultsFailure& failure_;
+  size_t count_ = 0;
+  std::vector<size_t> todo_;  // the slots to grade
+  bool terminal_ = false;
+  long allRuns_ = 0;
+  long runsAtStart_ = 0;
+  double start_ = 0;
+  GradingSettings settings_;
+  std::atomic<size_t> next_{0};
+  std::atomic<long> runsDone_{0};
+  std::atomic<size_t> finished_{0};
+  // The few things the workers share: the slots, and the lines waiting to
+  // be shown. The lock is never held across a write, so that no worker
+  // waits while the screen or a pipe is slow; the caller's thread shows the
+  // lines at each tick.
+  std::mutex shared_;
+  std::string waiting_;
+};
+
 // Grades every contestant without a slot, side by side, showing the
 // progress; the log is appended as each one ends. At the first failure of
 // the results directory no more runs are started, and no contestant whose
@@ -604,112 +726,23 @@ using Slots = std::vector<std::unique_ptr<GradedContestant>>;
 // resuming.
 void GradeContestants(ContestHost& host, const Options& options, const Places& places,
                       const ContestPlan& plan, Slots& done, ResultsFailure& failure) {
-  const size_t count = plan.contestants.size();
-  std::vector<size_t> todo;
-  for (size_t i = 0; i < count; ++i) {
-    if (!done[i]) todo.push_back(i);
-  }
-
-  const bool terminal = host.OutputIsTerminal();
-  const long allRuns = static_cast<long>(count) * kTestCount;
-  std::atomic<size_t> next{0};
-  std::atomic<long> runsDone{static_cast<long>(count - todo.size()) * kTestCount};
-  std::atomic<size_t> finished{count - todo.size()};
-  const long runsAtStart = runsDone.load();
-  const double start = host.Now();
-  // The few things the workers share: the slots, and the lines waiting to
-  // be shown. The lock is never held across a write, so that no worker
-  // spins while the screen or a pipe is slow; the caller's thread shows the
-  // lines at each tick.
-  SpinLock shared;
-  std::string waiting;
-  auto takeWaiting = [&] {
-    const std::lock_guard<SpinLock> lock(shared);
-    std::string lines;
-    lines.swap(waiting);
-    return lines;
-  };
-
+  SideBySide grading(host, options, places, plan, done, failure);
+  const size_t count = grading.Count();
+  const size_t before = count - grading.Left();
   host.WriteOutput("grading " + std::to_string(count) +
                    (count == 1 ? " contestant" : " contestants") + " on tests 0 to 9" +
-                   (todo.size() < count
-                        ? " (" + std::to_string(count - todo.size()) + " graded before, kept)"
-                        : "") +
+                   (before > 0 ? " (" + std::to_string(before) + " graded before, kept)" : "") +
                    "\n");
-  GradingSettings settings{places.grader, options.timeLimitSeconds, "", [&runsDone] { ++runsDone; },
-                           [&failure] { return failure.Failed(); }};
   RemoveSpares(host, places.results);  // what a run that crashed left
-  auto worker = [&](unsigned index) {
-    GradingSettings mine = settings;
-    mine.spares = places.results + "/" + kSpares + std::to_string(index);
-    if (const Done made = host.MakeDirectory(mine.spares); !made) {
-      failure.Note("\"" + mine.spares + "\": " + made.reason);
-      return;
-    }
-    for (;;) {
-      const size_t k = next.fetch_add(1);
-      if (k >= todo.size() || host.Interrupted() || failure.Failed()) return;
-      const PlannedContestant& planned = plan.contestants[todo[k]];
-      const std::string work = places.contestants + "/" + planned.name;
-      host.RemoveAll(work);  // what an interrupted grading left
-      auto graded =
-          std::make_unique<GradedContestant>(GradeContestant(host, plan, planned, work, mine));
-      if (!graded->resultsFailure.empty()) {
-        failure.Note(graded->resultsFailure);
-        return;
-      }
-      // A contestant whose grading an interrupt overtook, its runs perhaps
-      // given the break key too, is graded again on resuming.
-      if (graded->stopped || host.Interrupted()) return;
-      // One append of one line, outside the lock: the workers never wait
-      // for each other's sync.
-      if (const Done logged = host.AppendDurably(places.logPath, GradedLogLine(*graded)); !logged) {
-        failure.Note("\"" + places.logPath + "\": " + logged.reason);
-        return;
-      }
-      std::string line;
-      if (!terminal) {
-        line = planned.name + " ";
-        for (const TestResult& t : graded->result.tests) {
-          line += t.verdict == Verdict::NotGraded ? '!' : '.';
-        }
-        line += graded->result.complete
-                    ? " " + std::to_string(graded->result.total)
-                    : " no total: " + std::to_string(graded->notGraded) +
-                          (graded->notGraded == 1 ? " run not graded" : " runs not graded");
-      }
-      const std::lock_guard<SpinLock> lock(shared);
-      const size_t position = ++finished;
-      if (!terminal) {
-        waiting +=
-            "[" + std::to_string(position) + "/" + std::to_string(count) + "] " + line + "\n";
-      }
-      done[todo[k]] = std::move(graded);
-    }
-  };
-  auto tick = [&]() {
-    if (!terminal) {
-      if (const std::string lines = takeWaiting(); !lines.empty()) host.WriteOutput(lines);
-      return;
-    }
-    const long runs = runsDone.load();
-    const double elapsed = host.Now() - start;
-    const double rate = elapsed > 0 ? static_cast<double>(runs - runsAtStart) / elapsed : 0;
-    std::string line = "\r[" + std::to_string(finished.load()) + "/" + std::to_string(count) +
-                       " contestants, " + std::to_string(runs) + "/" + std::to_string(allRuns) +
-                       " runs";
-    if (rate > 0) {
-      line += ", " + std::to_string(static_cast<long>(rate)) + " runs/s, " +
-              Clock(static_cast<double>(allRuns - runs) / rate) + " left";
-    }
-    host.WriteOutput(line + "]\x1b[K");
-  };
   unsigned jobs = options.jobs != 0 ? options.jobs : host.ProcessorCount();
   if (jobs == 0) jobs = 1;
-  if (jobs > todo.size()) jobs = static_cast<unsigned>(todo.size());
-  if (jobs > 0) host.RunSideBySide(jobs, worker, tick);
-  if (terminal) host.WriteOutput("\r\x1b[K");
-  if (const std::string lines = takeWaiting(); !lines.empty()) host.WriteOutput(lines);
+  if (jobs > grading.Left()) jobs = static_cast<unsigned>(grading.Left());
+  if (jobs > 0) {
+    host.RunSideBySide(
+        jobs, [&grading](unsigned index) { grading.Work(index); }, [&grading] { grading.Tick(); });
+  }
+  if (grading.Terminal()) host.WriteOutput("\r\x1b[K");
+  if (const std::string lines = grading.TakeWaiting(); !lines.empty()) host.WriteOutput(lines);
   if (const std::string left = RemoveSpares(host, places.results); !left.empty()) {
     failure.Note(left);
   }
