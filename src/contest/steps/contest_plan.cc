@@ -171,19 +171,22 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
   // reference directory, another contestant, a place outside the contest)
   // is never followed.
   const bool windows = host.Separator() == '\\';
-  std::vector<bool> isDirectory;
+  // Whether each entry is dealt with in this first pass: a directory of its
+  // own (planned, or refused for its name or as unread), or a name that
+  // Windows cannot hold (refused). Every other is named after them.
+  std::vector<bool> handled;
   for (const DirectoryEntry& entry : all) {
     const std::string directory = Join(contestants, entry.name);
     // On Windows such a name opens a device, or another entry.
     const std::string cannotHold = windows ? WindowsCannotHold(entry.name) : "";
-    isDirectory.push_back(
+    handled.push_back(
         !cannotHold.empty() ||
         (entry.kind != EntryKind::Link && host.KindOf(directory, true) == EntryKind::Directory));
     if (!cannotHold.empty()) {
       plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + cannotHold);
       continue;
     }
-    if (!isDirectory.back()) continue;
+    if (!handled.back()) continue;
     if (!IsGradableName(entry.name)) {
       plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + kBadName);
       continue;
@@ -220,7 +223,7 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
     plan.contestants.push_back(std::move(planned));
   }
   for (size_t i = 0; i < all.size(); ++i) {
-    if (isDirectory[i]) continue;
+    if (handled[i]) continue;
     const std::string shown = "contestant \"" + ShownName(all[i].name) + "\": ";
     if (all[i].kind != EntryKind::Link) {
       plan.faults.push_back(shown + "not a directory");

@@ -228,7 +228,8 @@ class SpinLock {
   std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
 };
 
-std::string Clock(double seconds) {
+// A duration as minutes and seconds, m:ss, to the nearest second: "12:05".
+std::string MinutesAndSeconds(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
   char text[32];
   std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
@@ -700,7 +701,7 @@ void GradeContestants(ContestHost& host, const Options& options, const Places& p
                        " runs";
     if (rate > 0) {
       line += ", " + std::to_string(static_cast<long>(rate)) + " runs/s, " +
-              Clock(static_cast<double>(allRuns - runs) / rate) + " left";
+              MinutesAndSeconds(static_cast<double>(allRuns - runs) / rate) + " left";
     }
     host.WriteOutput(line + "]\x1b[K");
   };
