@@ -57,6 +57,133 @@ void CheckWindowsNames(ContestHost& host, ContestPlan* plan) {
   }
 }
 
+// Each test's reference in the plan's reference directory, found the way
+// the grader finds its own files; a fault for each missing or no regular
+// file (a link to one is followed).
+void PlanReferences(ContestHost& host, ContestPlan* plan) {
+  const auto entries = host.ListDirectory(plan->referenceDirectory);
+  for (int t = 0; t < kTestCount; ++t) {
+    const std::string name = std::to_string(t) + ".OUT";
+    const DirectoryEntry* entry = entries ? FindEntry(*entries, name) : nullptr;
+    if (entry == nullptr) {
+      plan->faults.push_back("reference " + name + ": missing");
+    } else if (host.KindOf(Join(plan->referenceDirectory, entry->name), true) !=
+               EntryKind::Regular) {
+      plan->faults.push_back("reference " + name + ": not a regular file");
+    } else {
+      plan->references[t] = Join(plan->referenceDirectory, entry->name);
+    }
+  }
+}
+
+// The entries of the contestants directory that may be contestants, in
+// grading order: a name with a line end is refused, a hidden entry noted
+// and skipped.
+std::vector<DirectoryEntry> ContestantEntries(ContestHost& host, const std::string& contestants,
+                                              ContestPlan* plan) {
+  std::vector<DirectoryEntry> entries =
+      host.ListDirectory(contestants).value_or(std::vector<DirectoryEntry>{});
+  // A name with a line end is named before the others, as it is listed.
+  std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return (a.name[0] == '.') != (b.name[0] == '.') ? b.name[0] == '.' : a.name < b.name;
+  });
+  std::vector<DirectoryEntry> all;
+  for (const DirectoryEntry& entry : entries) {
+    if (entry.name.find('\n') != std::string::npos) {
+      plan->faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + kBadName);
+    } else if (entry.name[0] == '.') {
+      // A copied folder's .DS_Store, a .git: no contestant, and no fault.
+      plan->notes.push_back("contestants/" + ShownName(entry.name) + ": skipped, a hidden entry");
+    } else {
+      all.push_back(entry);
+    }
+  }
+  if (all.empty()) plan->faults.push_back("no contestants");
+  std::sort(all.begin(), all.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return ComesBefore(a.name, b.name);
+  });
+  return all;
+}
+
+// Each test's output among the files of a contestant's directory, found
+// the way the grader finds its own files, and the files that are no output.
+void PlanOutputs(ContestHost& host, const std::vector<DirectoryEntry>& files,
+                 PlannedContestant* planned) {
+  std::vector<bool> used(files.size(), false);
+  for (int t = 0; t < kTestCount; ++t) {
+    const std::string name = std::to_string(t) + ".out";
+    const DirectoryEntry* output = FindEntry(files, name);
+    if (output == nullptr) {
+      // A link that leads nowhere, which Wine leaves out of the listing
+      // but finds by its name: a link all the same.
+      if (host.KindOf(Join(planned->directory, name), false) == EntryKind::Link) {
+        planned->outputs[t] = {name, EntryKind::Link};
+      }
+      continue;
+    }
+    planned->outputs[t] = {output->name, output->kind};
+    used[static_cast<size_t>(output - files.data())] = true;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!used[i]) planned->ignored.push_back(files[i].name);
+  }
+  std::sort(planned->ignored.begin(), planned->ignored.end());
+}
+
+// Plans the contestant of an entry of the contestants directory, or
+// refuses it for its name, and tells whether it did either. A contestant's
+// directory is one of its own: a link to a directory (the reference
+// directory, another contestant, a place outside the contest) is never
+// followed, and left for RefuseEntry.
+bool PlanContestant(ContestHost& host, const std::string& contestants, const DirectoryEntry& entry,
+                    bool windows, ContestPlan* plan) {
+  const std::string directory = Join(contestants, entry.name);
+  // On Windows such a name opens a device, or another entry.
+  if (const std::string cannotHold = windows ? WindowsCannotHold(entry.name) : "";
+      !cannotHold.empty()) {
+    plan->faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + cannotHold);
+    return true;
+  }
+  if (entry.kind == EntryKind::Link || host.KindOf(directory, true) != EntryKind::Directory) {
+    return false;
+  }
+  if (!IsGradableName(entry.name)) {
+    plan->faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + kBadName);
+    return true;
+  }
+  PlannedContestant planned;
+  planned.name = entry.name;
+  planned.directory = directory;
+  const std::optional<std::vector<DirectoryEntry>> listed = host.ListDirectory(directory);
+  if (!listed) {
+    // Never graded as a contestant without outputs.
+    plan->faults.push_back("contestant \"" + ShownName(entry.name) + "\": cannot be read");
+    return true;
+  }
+  PlanOutputs(host, *listed, &planned);
+  plan->contestants.push_back(std::move(planned));
+  return true;
+}
+
+// The fault of an entry of the contestants directory that is no directory
+// of its own: a file, or a symbolic link, never followed.
+void RefuseEntry(ContestHost& host, const std::string& contestants, const DirectoryEntry& entry,
+                 ContestPlan* plan) {
+  const std::string shown = "contestant \"" + ShownName(entry.name) + "\": ";
+  if (entry.kind != EntryKind::Link) {
+    plan->faults.push_back(shown + "not a directory");
+    return;
+  }
+  const std::string path = Join(contestants, entry.name);
+  const bool toDirectory = host.KindOf(path, true) == EntryKind::Directory;
+  const std::string target = host.LinkTarget(path);
+  const std::string to = target.empty() ? ""
+                         : toDirectory  ? " to the directory \"" + ShownName(target) + "\""
+                                        : " to \"" + ShownName(target) + "\"";
+  plan->faults.push_back(shown + "a symbolic link" + to +
+                         ", never followed (make it a directory of its own)");
+}
+
 }  // namespace
 
 bool PlannedContestant::HasOutputs() const {
@@ -128,112 +255,20 @@ ContestPlan PlanContest(ContestHost& host, const std::string& contest) {
       FindDirectory(host, contest, top, "contestants", &haveContestants);
   if (!haveReference) plan.faults.push_back("no reference directory");
   if (!haveContestants) plan.faults.push_back("no contestants directory");
-
-  if (haveReference) {
-    const auto entries = host.ListDirectory(plan.referenceDirectory);
-    for (int t = 0; t < kTestCount; ++t) {
-      const std::string name = std::to_string(t) + ".OUT";
-      const DirectoryEntry* entry = entries ? FindEntry(*entries, name) : nullptr;
-      if (entry == nullptr) {
-        plan.faults.push_back("reference " + name + ": missing");
-      } else if (host.KindOf(Join(plan.referenceDirectory, entry->name), true) !=
-                 EntryKind::Regular) {
-        plan.faults.push_back("reference " + name + ": not a regular file");
-      } else {
-        plan.references[t] = Join(plan.referenceDirectory, entry->name);
-      }
-    }
-  }
+  if (haveReference) PlanReferences(host, &plan);
   if (!haveContestants) return plan;
 
-  std::vector<DirectoryEntry> entries =
-      host.ListDirectory(contestants).value_or(std::vector<DirectoryEntry>{});
-  // A name with a line end is named before the others, as it is listed.
-  std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-    return (a.name[0] == '.') != (b.name[0] == '.') ? b.name[0] == '.' : a.name < b.name;
-  });
-  std::vector<DirectoryEntry> all;
-  for (const DirectoryEntry& entry : entries) {
-    if (entry.name.find('\n') != std::string::npos) {
-      plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + kBadName);
-    } else if (entry.name[0] == '.') {
-      // A copied folder's .DS_Store, a .git: no contestant, and no fault.
-      plan.notes.push_back("contestants/" + ShownName(entry.name) + ": skipped, a hidden entry");
-    } else {
-      all.push_back(entry);
-    }
-  }
-  if (all.empty()) plan.faults.push_back("no contestants");
-  std::sort(all.begin(), all.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-    return ComesBefore(a.name, b.name);
-  });
-  // A contestant's directory is one of its own: a link to a directory (the
-  // reference directory, another contestant, a place outside the contest)
-  // is never followed.
+  const std::vector<DirectoryEntry> all = ContestantEntries(host, contestants, &plan);
   const bool windows = host.Separator() == '\\';
-  std::vector<bool> isDirectory;
+  // Whether each entry is dealt with in this first pass: a directory of its
+  // own (planned, or refused for its name or as unread), or a name that
+  // Windows cannot hold (refused). Every other is named after them.
+  std::vector<bool> handled;
   for (const DirectoryEntry& entry : all) {
-    const std::string directory = Join(contestants, entry.name);
-    // On Windows such a name opens a device, or another entry.
-    const std::string cannotHold = windows ? WindowsCannotHold(entry.name) : "";
-    isDirectory.push_back(
-        !cannotHold.empty() ||
-        (entry.kind != EntryKind::Link && host.KindOf(directory, true) == EntryKind::Directory));
-    if (!cannotHold.empty()) {
-      plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + cannotHold);
-      continue;
-    }
-    if (!isDirectory.back()) continue;
-    if (!IsGradableName(entry.name)) {
-      plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": " + kBadName);
-      continue;
-    }
-    PlannedContestant planned;
-    planned.name = entry.name;
-    planned.directory = directory;
-    const std::optional<std::vector<DirectoryEntry>> listed = host.ListDirectory(directory);
-    if (!listed) {
-      // Never graded as a contestant without outputs.
-      plan.faults.push_back("contestant \"" + ShownName(entry.name) + "\": cannot be read");
-      continue;
-    }
-    const std::vector<DirectoryEntry>& files = *listed;
-    std::vector<bool> used(files.size(), false);
-    for (int t = 0; t < kTestCount; ++t) {
-      const std::string name = std::to_string(t) + ".out";
-      const DirectoryEntry* output = FindEntry(files, name);
-      if (output == nullptr) {
-        // A link that leads nowhere, which Wine leaves out of the listing
-        // but finds by its name: a link all the same.
-        if (host.KindOf(Join(directory, name), false) == EntryKind::Link) {
-          planned.outputs[t] = {name, EntryKind::Link};
-        }
-        continue;
-      }
-      planned.outputs[t] = {output->name, output->kind};
-      used[static_cast<size_t>(output - files.data())] = true;
-    }
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (!used[i]) planned.ignored.push_back(files[i].name);
-    }
-    std::sort(planned.ignored.begin(), planned.ignored.end());
-    plan.contestants.push_back(std::move(planned));
+    handled.push_back(PlanContestant(host, contestants, entry, windows, &plan));
   }
   for (size_t i = 0; i < all.size(); ++i) {
-    if (isDirectory[i]) continue;
-    const std::string shown = "contestant \"" + ShownName(all[i].name) + "\": ";
-    if (all[i].kind != EntryKind::Link) {
-      plan.faults.push_back(shown + "not a directory");
-      continue;
-    }
-    const std::string path = Join(contestants, all[i].name);
-    const bool toDirectory = host.KindOf(path, true) == EntryKind::Directory;
-    const std::string target = host.LinkTarget(path);
-    const std::string to = target.empty() ? ""
-                           : toDirectory  ? " to the directory \"" + ShownName(target) + "\""
-                                          : " to \"" + ShownName(target) + "\"";
-    plan.faults.push_back(shown + "a symbolic link" + to +
-                          ", never followed (make it a directory of its own)");
+    if (!handled[i]) RefuseEntry(host, contestants, all[i], &plan);
   }
   CheckWindowsNames(host, &plan);
   return plan;

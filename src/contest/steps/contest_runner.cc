@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -171,28 +172,18 @@ std::string ContestIdentity(const ContestPlan& plan, const std::string& contest)
   return identity;
 }
 
-// A moment as the sheets show it: "2026-06-14 09:30 UTC".
+// A moment as the sheets show it: "2026-06-14 09:30 UTC", of the
+// Gregorian calendar, a moment before 1970 too.
 std::string UtcText(long long seconds) {
-  long long days = seconds / 86400, rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  // The civil date of a day counted from 1970-01-01, in eras of 400 years
-  // of the Gregorian calendar, each year begun on 1 March.
-  days += 719468;
-  const long long era = (days >= 0 ? days : days - 146096) / 146097;
-  const long long dayOfEra = days - era * 146097;
-  const long long yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const long long shifted = (5 * dayOfYear + 2) / 153;
-  const long long day = dayOfYear - (153 * shifted + 2) / 5 + 1;
-  const long long month = shifted < 10 ? shifted + 3 : shifted - 9;
-  const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-  char text[128];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld UTC", year, month, day,
-                rest / 3600, rest / 60 % 60);
+  namespace chrono = std::chrono;
+  const chrono::sys_seconds moment{chrono::seconds(seconds)};
+  const chrono::sys_days day = chrono::floor<chrono::days>(moment);
+  const chrono::year_month_day date{day};
+  const chrono::hh_mm_ss time{moment - day};
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d UTC", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()));
   return text;
 }
 
@@ -212,7 +203,8 @@ std::string GradingBegins(ContestHost& host, std::string* fault) {
   return UtcText(seconds);
 }
 
-std::string Clock(double seconds) {
+// A duration as minutes and seconds, m:ss, to the nearest second: "12:05".
+std::string MinutesAndSeconds(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
   char text[32];
   std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
@@ -651,7 +643,7 @@ class SideBySide {
                        " runs";
     if (rate > 0) {
       line += ", " + std::to_string(static_cast<long>(rate)) + " runs/s, " +
-              Clock(static_cast<double>(allRuns_ - runs) / rate) + " left";
+              MinutesAndSeconds(static_cast<double>(allRuns_ - runs) / rate) + " left";
     }
     host_.WriteOutput(line + "]\x1b[K");
   }

@@ -672,14 +672,22 @@ TEST(ContestRunner, TheLogKeepsWhenTheGradingBegan) {
   const struct {
     const char* epoch;  // nullptr: not set
     const char* began;
+    long long clock = 1781429400;  // the time of day
   } cases[] = {
-      {nullptr, "2026-06-14 09:30 UTC"},  // the fake's clock
-      {"0", "1970-01-01 00:00 UTC"},          {"951825599", "2000-02-29 11:59 UTC"},
-      {"4107542399", "2100-02-28 23:59 UTC"}, {"253402300799", "9999-12-31 23:59 UTC"},
+      {nullptr, "2026-06-14 09:30 UTC"},
+      {nullptr, "1969-12-31 23:59 UTC", -1},  // a clock set before 1970
+      {"0", "1970-01-01 00:00 UTC"},
+      {"951825599", "2000-02-29 11:59 UTC"},
+      {"1709164800", "2024-02-29 00:00 UTC"},
+      {"4107542399", "2100-02-28 23:59 UTC"},
+      {"1767225599", "2025-12-31 23:59 UTC"},
+      {"1767225600", "2026-01-01 00:00 UTC"},
+      {"253402300799", "9999-12-31 23:59 UTC"},
   };
   for (const auto& c : cases) {
     FakeContestHost host;
     PutContest(host);
+    host.wallClock = c.clock;
     if (c.epoch != nullptr) host.environment["SOURCE_DATE_EPOCH"] = c.epoch;
     ASSERT_EQ(GradeInterrupted(host), kInterrupted) << c.began;
     // Resumed on another day.

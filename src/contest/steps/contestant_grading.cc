@@ -256,187 +256,403 @@ bool VerdictOfOutput(const std::string& printed, int test, const std::string& na
   return misfit->empty();
 }
 
+namespace {
+
+// Grading one contestant in its directory work: the references put in
+// place, each test in turn (its output handed to its run, its reference
+// restored, the run, and what the run left read), and at the end every file
+// that the runs were given taken back to the worker's spare directory.
+//
+// The files that the runs are given live in the worker's spare directory
+// between contestants and are moved in and out, made afresh for each
+// contestant: each reference before the first run, from the bytes read at
+// the check (a reference changed since is never seen), and written over
+// again before its own run, and each output, copied from the contest, just
+// before its run. No run then makes or deletes a file but its own verdict
+// text: a file system that is slow to make a file beside files just deleted
+// (ext4) costs nothing more, and each grader's sync finds little else to
+// put on disk.
+class ContestantGrading {
+ public:
+  ContestantGrading(ContestHost& host, const ContestPlan& plan, const PlannedContestant& contestant,
+                    const std::string& work, const GradingSettings& settings)
+      : host_(host),
+        plan_(plan),
+        contestant_(contestant),
+        name_(contestant.name),
+        work_(work),
+        settings_(settings),
+        score_(work + "/" + kScoreFile),
+        output_(work + "/" + kOutputFile),
+        spareOutput_(settings.spares + "/" + kOutputFile) {
+    for (int t = 0; t < kTestCount; ++t) {
+      spareReferences_[t] = settings.spares + "/" + std::to_string(t) + ".OUT";
+    }
+  }
+
+  GradedContestant Grade();
+
+ private:
+  // Where a step leaves a test: its grading goes on, the test is done (its
+  // cell kept), or the whole grading stops (graded_ says why).
+  enum class Next { On, TestDone, Stop };
+  // What a test's run was given as its output.
+  struct Handed {
+    bool given = false;   // the contestant's output, copied in
+    bool denied = false;  // none, as it is a link or no regular file
+  };
+
+  void Note(const std::string& line) { graded_.problems.push_back(line); }
+  // How the problem list begins a line about test t.
+  std::string Head(int t) const { return name_ + " test " + std::to_string(t) + ": "; }
+  std::string ReferenceAt(int t) const { return work_ + "/" + std::to_string(t) + ".OUT"; }
+  std::string PrintedAt(int t) const { return work_ + "/" + std::to_string(t) + ".txt"; }
+
+  void NotePlan();
+  Next Failed(const std::string& path, const std::string& reason);
+  Next FailedTakingBack(const std::string& path, const std::string& reason);
+  std::string TakeBackEverything();
+  Next PutReferences();
+  Next GradeTest(int t);
+  Next HandOutput(int t, Handed* handed);
+  Next RestoreReference(int t);
+  Next RunTest(int t, const Handed& handed);
+  Next ReadWhatTheRunLeft(int t, const Handed& handed, const RunOutcome& outcome,
+                          long scoreLinesBefore);
+  void NotGraded(const TestResult& cell, const std::string& line);
+
+  ContestHost& host_;
+  const ContestPlan& plan_;
+  const PlannedContestant& contestant_;
+  const std::string& name_;
+  const std::string& work_;
+  const GradingSettings& settings_;
+  const std::string score_;
+  const std::string output_;
+  const std::string spareOutput_;
+  std::string spareReferences_[kTestCount];
+  GradedContestant graded_;
+  // What each test's output was, for graded_.outputsSum.
+  std::vector<std::string> entries_;
+};
+
+GradedContestant ContestantGrading::Grade() {
+  graded_.result.name = name_;
+  NotePlan();
+  if (const Done made = host_.MakeDirectory(work_); !made) {
+    Failed(work_, made.reason);
+    return graded_;
+  }
+  if (PutReferences() == Next::Stop) return graded_;
+  for (int t = 0; t < kTestCount; ++t) {
+    if (host_.Interrupted() || settings_.halted()) {
+      TakeBackEverything();
+      graded_.stopped = true;
+      return graded_;
+    }
+    if (GradeTest(t) == Next::Stop) return graded_;
+  }
+  if (const std::string left = TakeBackEverything(); !left.empty()) {
+    Failed("", left);
+    return graded_;
+  }
+  if (!graded_.result.complete) graded_.result.total = 0;
+  graded_.outputsSum = SumOfEntries(entries_);
+  return graded_;
+}
+
+void ContestantGrading::NotePlan() {
+  if (!contestant_.HasOutputs()) {
+    Note(name_ + ": no outputs (0.out to 9.out), every test graded absent");
+  }
+  for (const std::string& ignored : contestant_.ignored) {
+    Note(name_ + ": ignored \"" + ShownName(ignored) + "\", not an output");
+  }
+}
+
+// The grading ends at the first failure of the results directory.
+ContestantGrading::Next ContestantGrading::Failed(const std::string& path,
+                                                  const std::string& reason) {
+  graded_.resultsFailure = path.empty() ? reason : "\"" + path + "\": " + reason;
+  graded_.stopped = true;
+  return Next::Stop;
+}
+
+ContestantGrading::Next ContestantGrading::FailedTakingBack(const std::string& path,
+                                                            const std::string& reason) {
+  TakeBackEverything();
+  return Failed(path, reason);
+}
+
+// The first failure, with its file, else empty.
+std::string ContestantGrading::TakeBackEverything() {
+  std::string failure;
+  for (int t = 0; t <= kTestCount; ++t) {
+    const std::string path = t < kTestCount ? ReferenceAt(t) : output_;
+    const Done done = TakeBack(host_, path, t < kTestCount ? spareReferences_[t] : spareOutput_);
+    if (!done && failure.empty()) failure = "\"" + path + "\": " + done.reason;
+  }
+  return failure;
+}
+
+ContestantGrading::Next ContestantGrading::PutReferences() {
+  for (int t = 0; t < kTestCount; ++t) {
+    if (const Done written = host_.WriteRunFile(spareReferences_[t], plan_.referenceBytes[t]);
+        !written) {
+      return FailedTakingBack(spareReferences_[t], written.reason);
+    }
+    if (const Done moved = host_.RenameEntry(spareReferences_[t], ReferenceAt(t)); !moved) {
+      return FailedTakingBack(ReferenceAt(t), moved.reason);
+    }
+  }
+  return Next::On;
+}
+
+ContestantGrading::Next ContestantGrading::GradeTest(int t) {
+  Handed handed;
+  Next next = HandOutput(t, &handed);
+  if (next == Next::On && t > 0) next = RestoreReference(t);
+  return next == Next::On ? RunTest(t, handed) : next;
+}
+
+// Gives the run its output as ruv.out, or none: the contestant's, copied,
+// unless it is none, a link or no regular file; an output that cannot be
+// read is no run, the test not graded.
+ContestantGrading::Next ContestantGrading::HandOutput(int t, Handed* handed) {
+  const PlannedOutput& planned = contestant_.outputs[t];
+  CopyResult copy;
+  if (!planned.name.empty()) {
+    std::string why;
+    if (planned.kind == EntryKind::Link) {
+      why = "the output is a link";
+    } else if (planned.kind != EntryKind::Regular) {
+      why = "the output is not a regular file";
+    } else {
+      // The copy is made without following a link, so that none swapped in
+      // since the check is followed either; over the last test's output
+      // when there is one, else into the spare file, moved in.
+      const bool there = host_.KindOf(output_, false) == EntryKind::Regular;
+      const std::string into = there ? output_ : spareOutput_;
+      copy = host_.CopyOneFile(contestant_.directory + "/" + planned.name, into, false);
+      switch (copy.end) {
+        case CopyResult::Copied: handed->given = true; break;
+        case CopyResult::Link: why = "the output is a link"; break;
+        case CopyResult::NotRegular: why = "the output is not a regular file"; break;
+        case CopyResult::NotWritten: return FailedTakingBack(into, copy.reason);
+        case CopyResult::NotRead: break;
+      }
+      if (handed->given && !there) {
+        if (const Done moved = host_.RenameEntry(spareOutput_, output_); !moved) {
+          return FailedTakingBack(output_, moved.reason);
+        }
+      }
+      if (why.empty() && !handed->given) {
+        entries_.push_back(OutputEntry(planned, &copy));
+        TakeBack(host_, output_, spareOutput_);
+        NotGraded({t, Verdict::NotGraded, 0, "output not read"},
+                  "not graded: the output could not be read: " + copy.reason);
+        return Next::TestDone;
+      }
+    }
+    if (!why.empty()) {
+      Note(Head(t) + "graded absent: " + why);
+      ++graded_.deniedOutputs;
+      handed->denied = true;
+    }
+  }
+  entries_.push_back(OutputEntry(planned, &copy));
+  // The last test's output, left there, would be graded for this one.
+  if (const Done away = handed->given ? Done::Yes() : TakeBack(host_, output_, spareOutput_);
+      !away) {
+    return FailedTakingBack(output_, away.reason);
+  }
+  return Next::On;
+}
+
+// The run's reference as the check read it, whatever an earlier run made
+// of the copy (rewritten, removed, a directory put in its place): the first
+// run's copy was just moved in.
+ContestantGrading::Next ContestantGrading::RestoreReference(int t) {
+  const std::string reference = ReferenceAt(t);
+  Done written = host_.WriteRunFile(reference, plan_.referenceBytes[t]);
+  if (!written && host_.RemoveAll(reference)) {
+    written = host_.WriteRunFile(reference, plan_.referenceBytes[t]);
+  }
+  if (!written) return FailedTakingBack(reference, written.reason);
+  return Next::On;
+}
+
+// Runs the grader on test t. A score file or verdict text not read, before
+// the run or after it, is the results directory's failure; one not there
+// holds nothing.
+ContestantGrading::Next ContestantGrading::RunTest(int t, const Handed& handed) {
+  const FileBytes scoresBefore = host_.ReadWholeFile(score_);
+  if (scoresBefore.status == FileBytes::Failed) {
+    return FailedTakingBack(score_, scoresBefore.reason);
+  }
+  const std::string printed = PrintedAt(t);
+  const RunOutcome outcome = host_.Run(
+      {settings_.grader, {std::to_string(t), name_}, work_, printed, settings_.timeLimitSeconds});
+  settings_.afterRun();
+  if (outcome.end == RunOutcome::End::NoOutputFile) {
+    return FailedTakingBack(printed, outcome.reason);
+  }
+  return ReadWhatTheRunLeft(t, handed, outcome, LineCount(scoresBefore));
+}
+
+// The test's cell from the score file and the verdict text that the run
+// left, and what the problem list says of it.
+ContestantGrading::Next ContestantGrading::ReadWhatTheRunLeft(int t, const Handed& handed,
+                                                              const RunOutcome& outcome,
+                                                              long scoreLinesBefore) {
+  const FileBytes scores = host_.ReadWholeFile(score_);
+  if (scores.status == FileBytes::Failed) return FailedTakingBack(score_, scores.reason);
+  const std::string printed = PrintedAt(t);
+  const FileBytes printedFile = host_.ReadWholeFile(printed);
+  if (printedFile.status == FileBytes::Failed) {
+    return FailedTakingBack(printed, printedFile.reason);
+  }
+  const RunReading reading = ReadRun(t, name_, handed.given, outcome, scoreLinesBefore, scores,
+                                     printedFile.bytes, settings_.timeLimitSeconds);
+  TestResult cell = reading.cell;
+  if (!reading.graded) {
+    // A run that did not count may have found the results' disk full, its
+    // verdict text or score line cut short: then that disk failed, not the
+    // grader.
+    if (const Done room = ProbeRoom(host_, work_); !room) {
+      return FailedTakingBack(
+          RoomProbe(work_), room.reason + " (test " + std::to_string(t) + "'s run did not count)");
+    }
+    NotGraded(cell, reading.problem);
+    return Next::TestDone;
+  }
+  if (!reading.problem.empty()) Note(Head(t) + reading.problem);
+  if (handed.denied && cell.verdict == Verdict::Absent) cell.verdict = Verdict::AbsentNotRegular;
+  graded_.result.total += cell.points;
+  graded_.result.tests.push_back(cell);
+  return Next::TestDone;
+}
+
+void ContestantGrading::NotGraded(const TestResult& cell, const std::string& line) {
+  Note(Head(cell.test) + line);
+  ++graded_.notGraded;
+  graded_.result.complete = false;
+  graded_.result.tests.push_back(cell);
+}
+
+// How the check of one reference ends: it ran, or it did not (a fault
+// named, or none), or the whole check stops (its fault named).
+enum class SelfCheck { Ran, NotRun, Stop };
+
+// A test that the grader did not grade right against its own reference,
+// and what its run did.
+struct Misgraded {
+  int test;
+  std::string what;
+};
+
+std::string CannotGradeAgainstItself(int t, const std::string& scratch, const std::string& reason) {
+  return "reference " + std::to_string(t) + ".OUT: cannot be graded against itself in \"" +
+         scratch + "\": " + reason;
+}
+
+// The grader's run on the reference of test t, given it as the answer too,
+// in dir, and what it came to.
+SelfCheck GradeAgainstItself(ContestHost& host, const GradingSettings& settings,
+                             const std::string& scratch, const std::string& dir, int t,
+                             const std::string& bytes, std::vector<std::string>* faults,
+                             std::vector<Misgraded>* misgraded) {
+  if (const Done written = host.WriteRunFile(dir + "/" + kOutputFile, bytes); !written) {
+    faults->push_back(CannotGradeAgainstItself(t, scratch, written.reason));
+    return SelfCheck::Stop;
+  }
+  const std::string test = std::to_string(t);
+  const RunOutcome outcome = host.Run({settings.grader,
+                                       {test, kCheckName},
+                                       dir,
+                                       dir + "/" + test + ".txt",
+                                       settings.timeLimitSeconds});
+  if (outcome.end == RunOutcome::End::NoOutputFile) {
+    faults->push_back(CannotGradeAgainstItself(t, scratch, outcome.reason));
+    return SelfCheck::Stop;
+  }
+  if (outcome.end == RunOutcome::End::NotStarted) {
+    faults->push_back("grader \"" + settings.grader + "\": does not start" +
+                      (outcome.reason.empty() ? "" : ": " + outcome.reason));
+    return SelfCheck::Stop;
+  }
+  const FileBytes printed = host.ReadWholeFile(dir + "/" + test + ".txt");
+  const RunReading reading =
+      ReadRun(t, kCheckName, true, outcome, 0, host.ReadWholeFile(dir + "/" + kScoreFile),
+              printed.bytes, settings.timeLimitSeconds);
+  if (reading.graded && reading.cell.verdict == Verdict::Correct) return SelfCheck::Ran;
+  if (outcome.end == RunOutcome::End::Exited && outcome.status == 106) {
+    // Given the reference as the answer too, the grader reads no number
+    // in it.
+    faults->push_back("reference " + test + ".OUT: holds no whole number (graded against itself: " +
+                      LastLine(printed.bytes) + ")");
+  } else {
+    misgraded->push_back(
+        {t, reading.graded ? "graded " + VerdictWord(reading.cell.verdict) : reading.problem});
+  }
+  return SelfCheck::Ran;
+}
+
+// Reads the reference of test t once, from a copy in a directory of its own
+// in scratch (a link to the reference is followed), into the plan, and
+// grades it against itself.
+SelfCheck CheckReference(ContestHost& host, ContestPlan& plan, const GradingSettings& settings,
+                         const std::string& scratch, int t, std::vector<std::string>* faults,
+                         std::vector<Misgraded>* misgraded) {
+  const std::string test = std::to_string(t);
+  const std::string dir = scratch + "/" + test;
+  const std::string copy = dir + "/" + test + ".OUT";
+  if (const Done made = host.MakeDirectory(dir); !made) {
+    faults->push_back(CannotGradeAgainstItself(t, scratch, made.reason));
+    return SelfCheck::Stop;
+  }
+  const CopyResult copied = host.CopyOneFile(plan.references[t], copy, true);
+  if (copied.end == CopyResult::NotWritten) {
+    faults->push_back(CannotGradeAgainstItself(t, scratch, copied.reason));
+    return SelfCheck::Stop;
+  }
+  const FileBytes bytes = copied.end == CopyResult::Copied ? host.ReadWholeFile(copy) : FileBytes{};
+  if (copied.end != CopyResult::Copied || bytes.status != FileBytes::Read) {
+    const std::string why = copied.end == CopyResult::Copied ? bytes.reason : copied.reason;
+    faults->push_back("reference " + test + ".OUT: cannot be read" +
+                      (why.empty() ? "" : ": " + why));
+    return SelfCheck::NotRun;
+  }
+  plan.referenceBytes[t] = bytes.bytes;
+  return GradeAgainstItself(host, settings, scratch, dir, t, bytes.bytes, faults, misgraded);
+}
+
+// The faults of the tests that the grader did not grade right against
+// their references, of checked runs: a grader that fails every run the
+// same way is named once.
+void NameMisgraded(const std::string& grader, const std::vector<Misgraded>& misgraded, int checked,
+                   std::vector<std::string>* faults) {
+  const bool allAlike = static_cast<int>(misgraded.size()) == checked && checked > 1 &&
+                        std::all_of(misgraded.begin(), misgraded.end(), [&](const Misgraded& m) {
+                          return m.what == misgraded.front().what;
+                        });
+  if (allAlike) {
+    faults->push_back("grader \"" + grader +
+                      "\": grades no reference against itself: " + misgraded.front().what);
+    return;
+  }
+  for (const Misgraded& m : misgraded) {
+    faults->push_back("reference " + std::to_string(m.test) +
+                      ".OUT: the grader does not grade it right against itself: " + m.what);
+  }
+}
+
+}  // namespace
+
 GradedContestant GradeContestant(ContestHost& host, const ContestPlan& plan,
                                  const PlannedContestant& contestant, const std::string& work,
                                  const GradingSettings& settings) {
-  GradedContestant graded;
-  ContestantResult& result = graded.result;
-  result.name = contestant.name;
-  const std::string& name = contestant.name;
-  auto note = [&](const std::string& line) { graded.problems.push_back(line); };
-
-  if (!contestant.HasOutputs()) {
-    note(name + ": no outputs (0.out to 9.out), every test graded absent");
-  }
-  for (const std::string& ignored : contestant.ignored) {
-    note(name + ": ignored \"" + ShownName(ignored) + "\", not an output");
-  }
-  // The grading ends at the first failure of the results directory.
-  auto failed = [&](const std::string& path, const std::string& reason) {
-    graded.resultsFailure = path.empty() ? reason : "\"" + path + "\": " + reason;
-    graded.stopped = true;
-    return graded;
-  };
-  if (const Done made = host.MakeDirectory(work); !made) return failed(work, made.reason);
-
-  const std::string score = work + "/" + kScoreFile;
-  const std::string output = work + "/" + kOutputFile;
-  // The files that the runs are given live in the worker's spare directory
-  // between contestants and are moved in and out, made afresh for each
-  // contestant: each reference before the first run, from the bytes read at
-  // the check (a reference changed since is never seen), and written over
-  // again before its own run, and each output,
-  // copied from the contest, just before its run. No run then makes or deletes
-  // a file but its own verdict text: a file system that is slow to make a
-  // file beside files just deleted (ext4) costs nothing more, and each
-  // grader's sync finds little else to put on disk.
-  const std::string spareOutput = settings.spares + "/" + kOutputFile;
-  std::string spareReferences[kTestCount];
-  // The first failure, with its file, else empty.
-  auto takeBackEverything = [&] {
-    std::string failure;
-    for (int t = 0; t <= kTestCount; ++t) {
-      const std::string path = t < kTestCount ? work + "/" + std::to_string(t) + ".OUT" : output;
-      const Done done = TakeBack(host, path, t < kTestCount ? spareReferences[t] : spareOutput);
-      if (!done && failure.empty()) failure = "\"" + path + "\": " + done.reason;
-    }
-    return failure;
-  };
-  for (int t = 0; t < kTestCount; ++t) {
-    const std::string reference = std::to_string(t) + ".OUT";
-    spareReferences[t] = settings.spares + "/" + reference;
-    if (const Done written = host.WriteRunFile(spareReferences[t], plan.referenceBytes[t]);
-        !written) {
-      takeBackEverything();
-      return failed(spareReferences[t], written.reason);
-    }
-    const Done moved = host.RenameEntry(spareReferences[t], work + "/" + reference);
-    if (!moved) {
-      takeBackEverything();
-      return failed(work + "/" + reference, moved.reason);
-    }
-  }
-
-  std::vector<std::string> entries;
-  for (int t = 0; t < kTestCount; ++t) {
-    if (host.Interrupted() || settings.halted()) {
-      takeBackEverything();
-      graded.stopped = true;
-      return graded;
-    }
-    const std::string test = std::to_string(t);
-    const std::string head = name + " test " + test + ": ";
-    TestResult cell{t, Verdict::NotGraded, 0, ""};
-    auto notGraded = [&](const std::string& why, const std::string& line) {
-      cell.note = why;
-      note(head + line);
-      ++graded.notGraded;
-      result.complete = false;
-      result.tests.push_back(cell);
-    };
-    auto resultsFailed = [&](const std::string& path, const std::string& reason) {
-      takeBackEverything();
-      return failed(path, reason);
-    };
-
-    bool denied = false;
-    bool given = false;
-    const PlannedOutput& planned = contestant.outputs[t];
-    CopyResult copy;
-    if (!planned.name.empty()) {
-      std::string why;
-      if (planned.kind == EntryKind::Link) {
-        why = "the output is a link";
-      } else if (planned.kind != EntryKind::Regular) {
-        why = "the output is not a regular file";
-      } else {
-        // The copy is made without following a link, so that none swapped
-        // in since the check is followed either; over the last test's
-        // output when there is one, else into the spare file, moved in.
-        const bool there = host.KindOf(output, false) == EntryKind::Regular;
-        const std::string into = there ? output : spareOutput;
-        copy = host.CopyOneFile(contestant.directory + "/" + planned.name, into, false);
-        switch (copy.end) {
-          case CopyResult::Copied: given = true; break;
-          case CopyResult::Link: why = "the output is a link"; break;
-          case CopyResult::NotRegular: why = "the output is not a regular file"; break;
-          case CopyResult::NotWritten: return resultsFailed(into, copy.reason);
-          case CopyResult::NotRead: break;
-        }
-        if (given && !there) {
-          if (const Done moved = host.RenameEntry(spareOutput, output); !moved) {
-            return resultsFailed(output, moved.reason);
-          }
-        }
-        if (why.empty() && !given) {
-          entries.push_back(OutputEntry(planned, &copy));
-          TakeBack(host, output, spareOutput);
-          notGraded("output not read", "not graded: the output could not be read: " + copy.reason);
-          continue;
-        }
-      }
-      if (!why.empty()) {
-        note(head + "graded absent: " + why);
-        ++graded.deniedOutputs;
-        denied = true;
-      }
-    }
-    entries.push_back(OutputEntry(planned, &copy));
-    // The last test's output, left there, would be graded for this one.
-    if (const Done away = given ? Done::Yes() : TakeBack(host, output, spareOutput); !away) {
-      return resultsFailed(output, away.reason);
-    }
-
-    // The run's reference as the check read it, whatever an earlier run
-    // made of the copy (rewritten, removed, a directory put in its place):
-    // the first run's copy was just moved in.
-    if (t > 0) {
-      const std::string reference = work + "/" + test + ".OUT";
-      Done written = host.WriteRunFile(reference, plan.referenceBytes[t]);
-      if (!written && host.RemoveAll(reference)) {
-        written = host.WriteRunFile(reference, plan.referenceBytes[t]);
-      }
-      if (!written) return resultsFailed(reference, written.reason);
-    }
-    // A score file or verdict text not read is the results directory's
-    // failure; one not there holds nothing.
-    const FileBytes scoresBefore = host.ReadWholeFile(score);
-    if (scoresBefore.status == FileBytes::Failed) return resultsFailed(score, scoresBefore.reason);
-    const long before = LineCount(scoresBefore);
-    const std::string printed = work + "/" + test + ".txt";
-    const RunOutcome outcome =
-        host.Run({settings.grader, {test, name}, work, printed, settings.timeLimitSeconds});
-    settings.afterRun();
-    if (outcome.end == RunOutcome::End::NoOutputFile) return resultsFailed(printed, outcome.reason);
-    const FileBytes scores = host.ReadWholeFile(score);
-    if (scores.status == FileBytes::Failed) return resultsFailed(score, scores.reason);
-    const FileBytes printedFile = host.ReadWholeFile(printed);
-    if (printedFile.status == FileBytes::Failed) {
-      return resultsFailed(printed, printedFile.reason);
-    }
-    const RunReading reading = ReadRun(t, name, given, outcome, before, scores, printedFile.bytes,
-                                       settings.timeLimitSeconds);
-    cell = reading.cell;
-    if (!reading.graded) {
-      // A run that did not count may have found the results' disk full, its
-      // verdict text or score line cut short: then that disk failed, not the
-      // grader.
-      if (const Done room = ProbeRoom(host, work); !room) {
-        return resultsFailed(RoomProbe(work),
-                             room.reason + " (test " + test + "'s run did not count)");
-      }
-      notGraded(cell.note, reading.problem);
-      continue;
-    }
-    if (!reading.problem.empty()) note(head + reading.problem);
-    if (denied && cell.verdict == Verdict::Absent) cell.verdict = Verdict::AbsentNotRegular;
-    result.total += cell.points;
-    result.tests.push_back(cell);
-  }
-  if (const std::string left = takeBackEverything(); !left.empty()) return failed("", left);
-  if (!result.complete) result.total = 0;
-  graded.outputsSum = SumOfEntries(entries);
-  return graded;
+  return ContestantGrading(host, plan, contestant, work, settings).Grade();
 }
 
 std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
@@ -444,9 +660,9 @@ std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
                                          const std::string& scratch, bool* stopped) {
   *stopped = false;
   std::vector<std::string> faults;
-  // Each reference graded against itself, in test order: a test and what
-  // its run did, for those not graded right.
-  std::vector<std::pair<int, std::string>> failed;
+  // Each reference graded against itself, in test order; those not graded
+  // right are named after the others.
+  std::vector<Misgraded> misgraded;
   int checked = 0;
   for (int t = 0; t < kTestCount; ++t) {
     if (plan.references[t].empty()) continue;
@@ -454,55 +670,10 @@ std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
       *stopped = true;
       return faults;
     }
-    const std::string test = std::to_string(t);
-    const std::string reference = "reference " + test + ".OUT: ";
-    const std::string dir = scratch + "/" + test;
-    const std::string copy = dir + "/" + test + ".OUT";
-    auto cannot = [&](const std::string& reason) {
-      faults.push_back(reference + "cannot be graded against itself in \"" + scratch +
-                       "\": " + reason);
-      return faults;
-    };
-    if (const Done made = host.MakeDirectory(dir); !made) return cannot(made.reason);
-    // Read once, from a copy (a link to the reference is followed).
-    const CopyResult copied = host.CopyOneFile(plan.references[t], copy, true);
-    if (copied.end == CopyResult::NotWritten) return cannot(copied.reason);
-    const FileBytes bytes =
-        copied.end == CopyResult::Copied ? host.ReadWholeFile(copy) : FileBytes{};
-    if (copied.end != CopyResult::Copied || bytes.status != FileBytes::Read) {
-      const std::string why = copied.end == CopyResult::Copied ? bytes.reason : copied.reason;
-      faults.push_back(reference + "cannot be read" + (why.empty() ? "" : ": " + why));
-      continue;
-    }
-    plan.referenceBytes[t] = bytes.bytes;
-    if (const Done written = host.WriteRunFile(dir + "/" + kOutputFile, bytes.bytes); !written) {
-      return cannot(written.reason);
-    }
-    const RunOutcome outcome = host.Run({settings.grader,
-                                         {test, kCheckName},
-                                         dir,
-                                         dir + "/" + test + ".txt",
-                                         settings.timeLimitSeconds});
-    if (outcome.end == RunOutcome::End::NoOutputFile) return cannot(outcome.reason);
-    if (outcome.end == RunOutcome::End::NotStarted) {
-      faults.push_back("grader \"" + settings.grader + "\": does not start" +
-                       (outcome.reason.empty() ? "" : ": " + outcome.reason));
-      return faults;
-    }
-    ++checked;
-    const FileBytes printed = host.ReadWholeFile(dir + "/" + test + ".txt");
-    const RunReading reading =
-        ReadRun(t, kCheckName, true, outcome, 0, host.ReadWholeFile(dir + "/" + kScoreFile),
-                printed.bytes, settings.timeLimitSeconds);
-    if (reading.graded && reading.cell.verdict == Verdict::Correct) continue;
-    if (outcome.end == RunOutcome::End::Exited && outcome.status == 106) {
-      // Given the reference as the answer too, the grader reads no number
-      // in it.
-      faults.push_back(reference + "holds no whole number (graded against itself: " +
-                       LastLine(printed.bytes) + ")");
-    } else {
-      failed.push_back(
-          {t, reading.graded ? "graded " + VerdictWord(reading.cell.verdict) : reading.problem});
+    switch (CheckReference(host, plan, settings, scratch, t, &faults, &misgraded)) {
+      case SelfCheck::Ran: ++checked; break;
+      case SelfCheck::NotRun: break;
+      case SelfCheck::Stop: return faults;
     }
   }
   // An interrupt at the last run stops the check too, whatever that run did.
@@ -510,20 +681,7 @@ std::vector<std::string> CheckReferences(ContestHost& host, ContestPlan& plan,
     *stopped = true;
     return faults;
   }
-  // A grader that fails every run the same way is named once.
-  const bool allAlike = static_cast<int>(failed.size()) == checked && checked > 1 &&
-                        std::all_of(failed.begin(), failed.end(), [&](const auto& f) {
-                          return f.second == failed.front().second;
-                        });
-  if (allAlike) {
-    faults.push_back("grader \"" + settings.grader +
-                     "\": grades no reference against itself: " + failed.front().second);
-  } else {
-    for (const auto& [t, what] : failed) {
-      faults.push_back("reference " + std::to_string(t) +
-                       ".OUT: the grader does not grade it right against itself: " + what);
-    }
-  }
+  NameMisgraded(settings.grader, misgraded, checked, &faults);
   return faults;
 }
 

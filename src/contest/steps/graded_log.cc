@@ -18,6 +18,21 @@ const char kBeganTag[] = "began";
 const char kTimeLimitTag[] = "time-limit";
 const char kFromTag[] = "from";
 
+// The fields of the heading line, in order (LogHeadingLine), each tag before
+// what it names; the check sums are 16 hexadecimal digits.
+enum HeadingField : size_t {
+  kContestTagField,
+  kContestSumField,
+  kGraderTagField,
+  kGraderField,
+  kGraderSumField,
+  kBeganTagField,
+  kBeganField,
+  kTimeLimitTagField,
+  kTimeLimitField,
+  kHeadingFields,  // their count
+};
+
 void Put(std::string& line, const std::string& field) {
   line += '\t';
   for (char c : field) {
@@ -161,23 +176,29 @@ std::optional<LogHeading> ReadLogHeading(const std::string& log, OlderLog* older
   const size_t end = log.find('\n');
   if (end == std::string::npos) return std::nullopt;
   const std::vector<std::string> f = Fields(log.substr(0, end));
-  if (f.size() == 2 && f[0] == kContestTag && f[1].size() == 16) {
+  // An older log's heading ends before its grader, or before its time limit.
+  if (f.size() == kGraderTagField && f[kContestTagField] == kContestTag &&
+      f[kContestSumField].size() == 16) {
     *older = OlderLog::WithoutGrader;
     return std::nullopt;
   }
-  if (f.size() < 7 || f[0] != kContestTag || f[1].size() != 16 || f[2] != kGraderTag ||
-      f[4].size() != 16 || f[5] != kBeganTag || !IsMoment(f[6])) {
+  if (f.size() < kTimeLimitTagField || f[kContestTagField] != kContestTag ||
+      f[kContestSumField].size() != 16 || f[kGraderTagField] != kGraderTag ||
+      f[kGraderSumField].size() != 16 || f[kBeganTagField] != kBeganTag ||
+      !IsMoment(f[kBeganField])) {
     return std::nullopt;
   }
-  if (f.size() == 7) {
+  if (f.size() == kTimeLimitTagField) {
     *older = OlderLog::WithoutTimeLimit;
     return std::nullopt;
   }
   int limit = 0;
-  if (f.size() != 9 || f[7] != kTimeLimitTag || !ReadWholeNumber(f[8], &limit) || limit < 1) {
+  if (f.size() != kHeadingFields || f[kTimeLimitTagField] != kTimeLimitTag ||
+      !ReadWholeNumber(f[kTimeLimitField], &limit) || limit < 1) {
     return std::nullopt;
   }
-  return LogHeading{f[1], f[3], f[4], f[6], limit};
+  return LogHeading{f[kContestSumField], f[kGraderField], f[kGraderSumField], f[kBeganField],
+                    limit};
 }
 
 std::vector<GradedContestant> ReadGradedLog(const std::string& log) {
