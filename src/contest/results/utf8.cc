@@ -65,38 +65,20 @@ bool NextCodePoint(const std::string& bytes, size_t* at, unsigned long* c) {
   return true;
 }
 
-bool IsWellFormedUtf8(const std::string& bytes) {
-  for (size_t at = 0; at < bytes.size();) {
-    unsigned long c = 0;
-    if (!NextCodePoint(bytes, &at, &c) || IsSurrogate(c)) return false;
-  }
-  return true;
+size_t Utf8Length(const std::string& text, size_t at) {
+  size_t next = at;
+  unsigned long c = 0;
+  if (!NextCodePoint(text, &next, &c) || IsSurrogate(c)) return 0;
+  return next - at;
 }
 
-size_t Utf8Length(const std::string& text, size_t at) {
-  const unsigned char lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return 0;
+bool IsWellFormedUtf8(const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t length = Utf8Length(bytes, at);
+    if (length == 0) return false;
+    at += length;
   }
-  if (at + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    const unsigned char c = static_cast<unsigned char>(text[at + k]);
-    if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
-  }
-  return length;
+  return true;
 }
 
 }  // namespace ruv::contest
