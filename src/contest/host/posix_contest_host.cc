@@ -43,8 +43,9 @@ namespace {
 // have come (each is handed on to the runs going), and the last one's
 // number. The handler also writes a byte to the wake pipe, which every
 // worker waiting for a run watches.
-volatile sig_atomic_t firstSignal = 0;
-volatile sig_atomic_t lastSignal = 0;
+// Atomics, as the workers read what the handler writes.
+std::atomic<int> firstSignal{0};
+std::atomic<int> lastSignal{0};
 std::atomic<int> arrivals{0};
 int wakeRead = -1;
 int wakeWrite = -1;
@@ -57,8 +58,9 @@ bool outputClosed = false;
 
 void OnInterrupt(int sig) {
   const int saved = errno;
-  if (firstSignal == 0) firstSignal = sig;
-  lastSignal = sig;
+  int none = 0;
+  firstSignal.compare_exchange_strong(none, sig);
+  lastSignal.store(sig);
   arrivals.fetch_add(1);
   if (wakeWrite >= 0) {
     const char byte = 0;
@@ -252,7 +254,7 @@ void HandOnInterrupts(StartedRun& run) {
   const int now = arrivals.load();
   if (now == run.handedOn) return;
   run.handedOn = now;
-  killpg(run.pid, lastSignal);
+  killpg(run.pid, lastSignal.load());
 }
 
 // Whether the run's own process has ended; it is left to be reaped.
@@ -885,7 +887,7 @@ class PosixHost final : public SystemContestHost {
   }
 
   bool OutputIsTerminal() override { return isatty(1) == 1; }
-  bool Interrupted() override { return firstSignal != 0; }
+  bool Interrupted() override { return firstSignal.load() != 0; }
 
   std::optional<std::string> Environment(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
@@ -955,7 +957,7 @@ void CatchPosixInterrupts() {
 
 void EndPosixRuns() { EndEveryStray(); }
 
-bool InterruptedByHangup() { return firstSignal == SIGHUP; }
+bool InterruptedByHangup() { return firstSignal.load() == SIGHUP; }
 
 std::string PosixReportFault() {
   const int error = outputError.load();

@@ -26,5 +26,42 @@ TEST(Utf8, MeasuresEachWellFormedCharacterAndNothingElse) {
   for (const Case& c : cases) EXPECT_EQ(Utf8Length(c.text, 0), c.length) << c.text;
 }
 
+// The decoder takes a lone surrogate's three bytes as its code point, as
+// names from Windows may hold them; well-formed text holds none.
+TEST(Utf8, DecodesEachSequenceAndTellsWellFormedText) {
+  struct Case {
+    std::string bytes;
+    bool decoded;
+    unsigned long c;
+    size_t next;
+    bool wellFormed;
+  } cases[] = {
+      {"A", true, 0x41, 1, true},
+      {"\xC4\x83", true, 0x103, 2, true},
+      {"\xE2\x82\xAC", true, 0x20AC, 3, true},
+      {"\xF0\x9D\x90\x80", true, 0x1D400, 4, true},
+      {"\xED\xA0\x80", true, 0xD800, 3, false},  // a lone surrogate
+      {"\xC0\xAF", false, 0, 1, false},          // overlong
+      {"\xF4\x90\x80\x80", false, 0, 1, false},  // past U+10FFFF
+      {"\xE2\x82", false, 0, 1, false},          // cut short
+      {"\x80", false, 0, 1, false},              // no lead byte
+  };
+  for (const Case& c : cases) {
+    size_t at = 0;
+    unsigned long code = 0;
+    EXPECT_EQ(NextCodePoint(c.bytes, &at, &code), c.decoded) << c.bytes;
+    EXPECT_EQ(at, c.next) << c.bytes;
+    if (c.decoded) {
+      EXPECT_EQ(code, c.c) << c.bytes;
+      std::string again;
+      AppendUtf8(again, code);
+      EXPECT_EQ(again, c.bytes.substr(0, c.next)) << c.bytes;
+    }
+  }
+  for (const Case& c : cases) EXPECT_EQ(IsWellFormedUtf8(c.bytes), c.wellFormed) << c.bytes;
+  EXPECT_TRUE(IsWellFormedUtf8(""));
+  EXPECT_FALSE(IsWellFormedUtf8("ok\xED\xA0\x80"));
+}
+
 }  // namespace
 }  // namespace ruv::contest
