@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1004,6 +1005,25 @@ TEST(E2eRecord, AFullDiskAtTheCreationOfTheScoreFileIs101) {
   EXPECT_EQ(s.Contents(), answered);
 }
 
+// Starts a process beside the grader that does its part (a rotation, say)
+// and ends with the status its part gives to _exit, or 0.
+pid_t Beside(const std::function<void()>& part) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    part();
+    ::_exit(0);
+  }
+  return pid;
+}
+
+// Waits for a process started beside the grader, which must have ended
+// with status 0: its part done.
+void ExpectItsPartDone(pid_t pid) {
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A score file that another program renames away right after the grader
 // made it (a rotation): the name is looked for again and, found empty,
 // a new file made under it takes the line.
@@ -1016,17 +1036,14 @@ TEST(E2eRecord, AScoreFileRotatedAwayRightAfterItsCreationIsMadeAgain) {
   const fs::path rotated = s.work() / "PUNCTAJ.1";
   // The rotation comes while the new file's directory entry is synced,
   // which is made to take long.
-  const pid_t rotator = ::fork();
-  ASSERT_GE(rotator, 0);
-  if (rotator == 0) {
+  const pid_t rotator = Beside([&] {
     for (int i = 0; i < 4000 && ::access(score.c_str(), F_OK) != 0; ++i) ::usleep(1000);
     ::_exit(::rename(score.c_str(), rotated.c_str()) == 0 ? 0 : 120);
-  }
+  });
+  ASSERT_GE(rotator, 0);
   const Outcome r = s.Run(
       RunOptions{.args = {"3", "Ion"}, .wrapper = Injecting({"fsync:delay_exit=300000:when=1"})});
-  int status = 0;
-  ASSERT_EQ(::waitpid(rotator, &status, 0), rotator);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(ExpectItsPartDone(rotator));
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(r.out, Correct3);
   EXPECT_EQ(ReadBytes(score), "5\r\n");
@@ -1046,20 +1063,17 @@ TEST(E2eRecord, AScoreFileThatComesAndGoesBeforeItsOpenIsMadeAgain) {
   // The create and the open after it each wait half a second; the file is
   // made in the middle of the first wait and renamed away in the middle of
   // the second.
-  const pid_t rotator = ::fork();
-  ASSERT_GE(rotator, 0);
-  if (rotator == 0) {
+  const pid_t rotator = Beside([&] {
     ::usleep(250 * 1000);
     WriteBytes(score, "");
     ::usleep(500 * 1000);
     ::_exit(::rename(score.c_str(), rotated.c_str()) == 0 ? 0 : 120);
-  }
+  });
+  ASSERT_GE(rotator, 0);
   std::vector<std::string> wrapper = Injecting({"openat:delay_enter=500000:when=2..3"});
   wrapper.insert(wrapper.begin() + 1, {"-P", "PUNCTAJ.TXT"});
   const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = wrapper});
-  int status = 0;
-  ASSERT_EQ(::waitpid(rotator, &status, 0), rotator);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(ExpectItsPartDone(rotator));
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(r.out, Correct3);
   EXPECT_EQ(ReadBytes(score), "5\r\n");
@@ -1076,9 +1090,7 @@ TEST(E2eRecord, AScoreFileEmptiedWhileTheGraderHoldsItTakesTheLineAtItsStart) {
   Scratch s;
   s.PutAll({{"3.OUT", "4\r\n"}, {"ruv.out", "4\r\n"}, {"PUNCTAJ.TXT", "15\r\n5\r\n"}});
   const fs::path score = s.work() / "PUNCTAJ.TXT";
-  const pid_t rotator = ::fork();
-  ASSERT_GE(rotator, 0);
-  if (rotator == 0) {
+  const pid_t rotator = Beside([&] {
     // Once the grader holds the lock, and while the answer's open is made
     // to take long, the file is copied away and emptied.
     const int fd = ::open(score.c_str(), O_RDWR);
@@ -1092,14 +1104,13 @@ TEST(E2eRecord, AScoreFileEmptiedWhileTheGraderHoldsItTakesTheLineAtItsStart) {
     }
     ::usleep(100 * 1000);
     ::_exit(::ftruncate(fd, 0) == 0 ? 0 : 121);
-  }
+  });
+  ASSERT_GE(rotator, 0);
   std::vector<std::string> wrapper = Injecting({"openat:delay_enter=400000"});
   // The path as the grader names it, relative to its directory.
   wrapper.insert(wrapper.begin() + 1, {"-P", "ruv.out"});
   const Outcome r = s.Run(RunOptions{.args = {"3", "Ion"}, .wrapper = wrapper});
-  int status = 0;
-  ASSERT_EQ(::waitpid(rotator, &status, 0), rotator);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(ExpectItsPartDone(rotator));
   EXPECT_EQ(r.status, 0) << r;
   EXPECT_EQ(r.out, Correct3);
   EXPECT_EQ(ReadBytes(score), "5\r\n");

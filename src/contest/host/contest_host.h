@@ -65,8 +65,8 @@ struct RunRequest {
   std::string program;  // a full path
   std::vector<std::string> arguments;
   std::string workingDirectory;
-  // Standard output: a file made anew, or cut to nothing; a link there is
-  // removed, never followed.
+  // Standard output: a file made anew, or cut to nothing; a link or
+  // anything else there that is no regular file is removed, never followed.
   std::string outputPath;
   // After this long the run is given the break key, then stopped.
   int timeLimitSeconds = 60;

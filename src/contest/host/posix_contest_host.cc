@@ -123,13 +123,13 @@ bool SyncDirectory(const std::string& path) {
   return synced;
 }
 
-// Opens a regular file for writing over what it holds; whatever else is at
-// the path (a link, a FIFO) is removed, never followed, and a file made
-// anew. The file is not cut here: cutting a file is a journalled step that
-// file systems take one at a time (ext4's list of orphans), and a copy of
-// the same length, as a reference is, needs none.
-int OpenToWrite(const std::string& path) {
-  const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+// Opens a regular file for writing over what it holds, or with cut made
+// empty; whatever else is at the path (a link, a FIFO) is removed, never
+// followed, and a file made anew. A copy is not cut: cutting a file is a
+// journalled step that file systems take one at a time (ext4's list of
+// orphans), and a copy of the same length, as a reference is, needs none.
+int OpenToWrite(const std::string& path, bool cut = false) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (cut ? O_TRUNC : 0);
   int fd = open(path.c_str(), flags | O_CREAT, 0644);
   // Refused for what is there (a link, a FIFO without a reader, a
   // directory), or for the disk (then its reason is kept).
@@ -139,17 +139,6 @@ int OpenToWrite(const std::string& path) {
   Close(fd);
   unlink(path.c_str());
   return open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
-}
-
-// Opens a file for writing, made or cut to nothing, never following a link
-// at the path: a link there is removed and a file made in its place (a
-// link put there since is not followed either, and fails).
-int OpenAnew(const std::string& path) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-  const int fd = open(path.c_str(), flags | O_TRUNC | O_NOFOLLOW, 0644);
-  if (fd >= 0 || errno != ELOOP) return fd;
-  unlink(path.c_str());
-  return open(path.c_str(), flags | O_EXCL, 0644);
 }
 
 // Writes bytes at a place in a file, all of them.
@@ -740,7 +729,7 @@ class PosixHost final : public SystemContestHost {
     RunOutcome outcome;
     // The output file is made here, not in the child, so that a file that
     // cannot be made (a full disk) is told from a program that cannot run.
-    const int out = OpenAnew(request.outputPath);
+    const int out = OpenToWrite(request.outputPath, true);
     if (out < 0) {
       outcome.end = RunOutcome::End::NoOutputFile;
       outcome.reason = Reason(errno);

@@ -79,8 +79,6 @@ Done ProbeRoom(ContestHost& host, const std::string& directory) {
 // reading of ruv.out.
 const char kNoNumberReport[] = "Runtime error 106 at 0000:0113.\r\n";
 
-std::string VerdictWord(Verdict verdict) { return FactsOf(verdict).checkWord; }
-
 std::string Describe(const RunOutcome& outcome, int timeLimitSeconds) {
   switch (outcome.end) {
     case RunOutcome::End::Exited: return "status " + std::to_string(outcome.status);
@@ -284,11 +282,7 @@ class ContestantGrading {
         settings_(settings),
         score_(work + "/" + kScoreFile),
         output_(work + "/" + kOutputFile),
-        spareOutput_(settings.spares + "/" + kOutputFile) {
-    for (int t = 0; t < kTestCount; ++t) {
-      spareReferences_[t] = settings.spares + "/" + std::to_string(t) + ".OUT";
-    }
-  }
+        spareOutput_(settings.spares + "/" + kOutputFile) {}
 
   GradedContestant Grade();
 
@@ -307,6 +301,9 @@ class ContestantGrading {
   std::string Head(int t) const { return name_ + " test " + std::to_string(t) + ": "; }
   std::string ReferenceAt(int t) const { return work_ + "/" + std::to_string(t) + ".OUT"; }
   std::string PrintedAt(int t) const { return work_ + "/" + std::to_string(t) + ".txt"; }
+  std::string SpareReferenceAt(int t) const {
+    return settings_.spares + "/" + std::to_string(t) + ".OUT";
+  }
 
   void NotePlan();
   Next Failed(const std::string& path, const std::string& reason);
@@ -330,7 +327,6 @@ class ContestantGrading {
   const std::string score_;
   const std::string output_;
   const std::string spareOutput_;
-  std::string spareReferences_[kTestCount];
   GradedContestant graded_;
   // What each test's output was, for graded_.outputsSum.
   std::vector<std::string> entries_;
@@ -389,7 +385,7 @@ std::string ContestantGrading::TakeBackEverything() {
   std::string failure;
   for (int t = 0; t <= kTestCount; ++t) {
     const std::string path = t < kTestCount ? ReferenceAt(t) : output_;
-    const Done done = TakeBack(host_, path, t < kTestCount ? spareReferences_[t] : spareOutput_);
+    const Done done = TakeBack(host_, path, t < kTestCount ? SpareReferenceAt(t) : spareOutput_);
     if (!done && failure.empty()) failure = "\"" + path + "\": " + done.reason;
   }
   return failure;
@@ -397,11 +393,11 @@ std::string ContestantGrading::TakeBackEverything() {
 
 ContestantGrading::Next ContestantGrading::PutReferences() {
   for (int t = 0; t < kTestCount; ++t) {
-    if (const Done written = host_.WriteRunFile(spareReferences_[t], plan_.referenceBytes[t]);
+    if (const Done written = host_.WriteRunFile(SpareReferenceAt(t), plan_.referenceBytes[t]);
         !written) {
-      return FailedTakingBack(spareReferences_[t], written.reason);
+      return FailedTakingBack(SpareReferenceAt(t), written.reason);
     }
-    if (const Done moved = host_.RenameEntry(spareReferences_[t], ReferenceAt(t)); !moved) {
+    if (const Done moved = host_.RenameEntry(SpareReferenceAt(t), ReferenceAt(t)); !moved) {
       return FailedTakingBack(ReferenceAt(t), moved.reason);
     }
   }
@@ -592,8 +588,9 @@ SelfCheck GradeAgainstItself(ContestHost& host, const GradingSettings& settings,
     faults->push_back("reference " + test + ".OUT: holds no whole number (graded against itself: " +
                       LastLine(printed.bytes) + ")");
   } else {
-    misgraded->push_back(
-        {t, reading.graded ? "graded " + VerdictWord(reading.cell.verdict) : reading.problem});
+    misgraded->push_back({t, reading.graded
+                                 ? "graded " + std::string(FactsOf(reading.cell.verdict).checkWord)
+                                 : reading.problem});
   }
   return SelfCheck::Ran;
 }

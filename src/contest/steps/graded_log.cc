@@ -48,8 +48,6 @@ void Put(std::string& line, const std::string& field) {
   }
 }
 
-const char* WordOf(Verdict verdict) { return FactsOf(verdict).logWord; }
-
 bool VerdictOfWord(const std::string& word, Verdict* verdict) {
   for (const VerdictFacts& v : kVerdicts) {
     if (word == v.logWord) {
@@ -142,7 +140,7 @@ std::string GradedLogLine(const GradedContestant& graded) {
   Put(line, std::to_string(r.tests.size()));
   for (const TestResult& t : r.tests) {
     Put(line, std::to_string(t.test));
-    Put(line, WordOf(t.verdict));
+    Put(line, FactsOf(t.verdict).logWord);
     Put(line, std::to_string(t.points));
     Put(line, t.note);
   }
